@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Тивлон, builds it, and opens the window
+# (./build.sh run) or runs every test (./build.sh test). Missing Debian
+# packages are installed first, with sudo when not run as root.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fontconfig fonts-liberation2)
+TEST_PACKAGES=(xvfb xdotool xclip)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing ${missing[*]}"
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+stage_start=0
+stage() { stage_start=$SECONDS; echo "== $1"; }
+stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; }
+
+build() { # preset: dev (build/) or sanitize (build-sanitize/)
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+}
+
+case "${1:-}" in
+run)
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "tivlon: no display (DISPLAY and WAYLAND_DISPLAY are unset); to run it headless use xvfb-run: xvfb-run -a ./build.sh run" >&2
+        exit 1
+    fi
+    install_missing "${BUILD_PACKAGES[@]}"
+    build dev
+    exec build/src/tivlon
+    ;;
+test)
+    total=$SECONDS
+    stage "setup"
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    stage_done "setup"
+
+    stage "build"
+    build dev
+    stage_done "build"
+
+    stage "tests"
+    ctest --preset dev -j "$(nproc)"
+    stage_done "tests"
+
+    stage "sanitizer build"
+    build sanitize
+    stage_done "sanitizer build"
+
+    stage "sanitizer tests"
+    ctest --preset sanitize -j "$(nproc)"
+    stage_done "sanitizer tests"
+    echo "== all stages took $((SECONDS - total)) s"
+    ;;
+*)
+    echo "usage: ./build.sh run | ./build.sh test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,104 @@
+#include "AutomataUnit.h"
+
+#include "MainUnit.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+int NextStateNumber = 1;
+
+TState::TState(TApp *automaton, int x, int y)
+    : X(x), Y(y), Number(NextStateNumber++), House(nullptr), NumberLabel(nullptr),
+      Automaton(automaton)
+{
+    WriteLog(lcStateManagement, QStringLiteral("Создается обьект состояния номер ") + QString::number(Number));
+
+    // The marker: a copy of the template house centred on (X, Y), and the
+    // number near its upper right corner. Both belong to the window.
+    House = new QLabel(MainForm->ViewPanel);
+    const QPixmap house = KeyedPixmap(MainForm->HouseImage->pixmap().toImage());
+    House->setPixmap(house);
+    House->setGeometry(X - house.width() / 2, Y - house.height() / 2, house.width(), house.height());
+    House->show();
+
+    NumberLabel = new QLabel(MainForm->ViewPanel);
+    NumberLabel->setText(QString::number(Number));
+    NumberLabel->move(X + 25, Y - 30);
+    QFont font = NumberLabel->font();
+    font.setFamily(InstalledFamily(QStringLiteral("Arial")));
+    font.setPointSize(12);
+    NumberLabel->setFont(font);
+    QPalette palette = NumberLabel->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    NumberLabel->setPalette(palette);
+    NumberLabel->adjustSize();
+    NumberLabel->show();
+}
+
+TState::~TState()
+{
+    WriteLog(lcStateManagement, QStringLiteral("Уничтожается обьект состояния номер ") + QString::number(Number));
+}
+
+void TState::HandleEvent(int) {}
+void TState::EntryProc() {}
+void TState::ExitProc() {}
+
+TApp::~TApp()
+{
+    // Position 1 first; releasing a state runs no exit procedure.
+    for (TState *s : std::as_const(States))
+        delete s;
+    States.clear();
+}
+
+void TApp::AddState(TState *s)
+{
+    WriteLog(lcStateManagement,
+             QStringLiteral("Регистрация в обьекте App состояния с номером ") + QString::number(s->Number));
+    States.append(s);
+    if (States.size() == 1)
+        Current = s;
+}
+
+TState *TApp::GetState(int n) const
+{
+    if (n < 1 || n > States.size())
+        return nullptr;
+    return States.at(n - 1);
+}
+
+void TApp::HandleEvent(int e)
+{
+    if (Current)
+        Current->HandleEvent(e);
+}
+
+void TApp::ChangeState(int n)
+{
+    TState *next = GetState(n);
+    if (!Current || !next)
+        return;
+    WriteLog(lcProcedures, QStringLiteral("Выполняем выходную процедуру:"));
+    Current->ExitProc();
+    Current = next;
+    WriteLog(lcStateChange, QStringLiteral("Автомат App изменил состояние на состояние ") + QString::number(n));
+    WriteLog(lcProcedures, QStringLiteral("Выполняем входную процедуру:"));
+    Current->EntryProc();
+}
+
+QPixmap KeyedPixmap(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = keyed.pixel(0, keyed.height() - 1);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            if (row[x] == key)
+                row[x] = 0;
+    }
+    return QPixmap::fromImage(keyed);
+}

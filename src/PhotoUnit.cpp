@@ -1,0 +1,119 @@
+#include "PhotoUnit.h"
+
+#include "MainUnit.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QThread>
+
+#include <cmath>
+
+QColor ToQColor(TColor c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+int Round(double v)
+{
+    // The default floating-point rounding mode goes to the even neighbour.
+    return static_cast<int>(std::nearbyint(v));
+}
+
+TShape::TShape(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TShape::SetBrushColor(TColor c)
+{
+    if (c == m_brush)
+        return;
+    m_brush = c;
+    update();
+}
+
+void TShape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(ToQColor(m_brush));
+    // With a 1-pixel pen the outline covers the box's last row and column.
+    p.drawEllipse(0, 0, width() - 1, height() - 1);
+}
+
+TPause MovePause = BlockingPause;
+
+void BlockingPause(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+TPhoto::TPhoto()
+{
+    QWidget *view = MainForm->ViewPanel;
+    Face = new TShape(view);
+    for (TShape *&eye : Eyes) {
+        eye = new TShape(view);
+        eye->resize(6, 6);
+        eye->SetBrushColor(clBlue);
+    }
+    Lips = new TShape(view);
+    Lips->SetBrushColor(clRed);
+    Lips->resize(16, Lips->height());
+    Redraw();
+    Face->show();
+    for (TShape *eye : Eyes)
+        eye->show();
+    Lips->show();
+}
+
+void TPhoto::SetX(int value) { X = value; Redraw(); }
+void TPhoto::SetY(int value) { Y = value; Redraw(); }
+void TPhoto::SetMouth(double value) { Mouth = value; Redraw(); }
+void TPhoto::SetSize(double value) { Size = value; Redraw(); }
+void TPhoto::SetColor(TColor value) { Color = value; Redraw(); }
+
+void TPhoto::Redraw()
+{
+    Face->SetBrushColor(Color);
+    const int w = Round(Size * 25.0) + 25;
+    const int h = Round(Size * 25.0) + 25;
+    Face->setGeometry(X - w / 2, Y - h / 2, w, h);
+    Eyes[0]->move(X - 3 - w / 5, Y - w / 3);
+    Eyes[1]->move(X - 3 + w / 5, Y - w / 3);
+    const int lipsWidth = Lips->width();
+    Lips->setGeometry(X - lipsWidth / 2, Y + 2, lipsWidth, Round(Mouth * 8.0) + 4);
+}
+
+// One step of a move: start + (target - start) * i / 10, rounded. The
+// product is taken in 64 bits so that no pair of coordinates overflows.
+static int Step(int start, int target, int i)
+{
+    return start + Round(static_cast<double>((static_cast<qint64>(target) - start) * i) / 10.0);
+}
+
+void TPhoto::MoveTo(int tx, int ty)
+{
+    QWidget *panel = MainForm->ControlPanel;
+    panel->setEnabled(false);
+    const int x0 = X;
+    const int y0 = Y;
+    for (int i = 0; i <= 10; ++i) {
+        X = Step(x0, tx, i);
+        Y = Step(y0, ty, i);
+        Redraw();
+        QCoreApplication::processEvents();
+        // A close asked for inside this frame ends the walk at once; the
+        // window releases the figure only after the transition has unwound.
+        if (MainForm->Closing()) {
+            X = tx;
+            Y = ty;
+            break;
+        }
+        MovePause(90);
+    }
+    // Input that arrived during the last pause still meets a locked panel.
+    if (!MainForm->Closing())
+        QCoreApplication::processEvents();
+    panel->setEnabled(true);
+}

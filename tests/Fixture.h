@@ -1,0 +1,53 @@
+#pragma once
+
+#include "MainUnit.h"
+
+#include <QList>
+#include <QPoint>
+#include <QStringList>
+#include <memory>
+
+// One fresh window per test: made as the program makes it (its creation
+// handler builds App, the states and the figure) and closed as a person
+// closes it. The move's pause is swapped for a recorder while it is open.
+class Window
+{
+public:
+    Window();
+    ~Window();
+
+    TMainForm *operator->() const { return form.get(); }
+    TMainForm *get() const { return form.get(); }
+
+    // Closes the window through its close handler.
+    void close();
+
+    // Puts App in the state at position k with the figure on its house and
+    // its starting size, colour and mouth; writes nothing to the journal.
+    void enterState(int k);
+
+    // The journal from line `from` on, with the stamps split off.
+    QStringList texts(int from = 0) const;
+    int lineCount() const;
+
+    std::unique_ptr<TMainForm> form;
+};
+
+// What the swapped pause saw: the figure's centre and whether the control
+// panel was enabled at each frame.
+struct Frame
+{
+    QPoint centre;
+    bool panelEnabled;
+};
+extern QList<Frame> Frames;
+// Run at each pause with the frame's index, after it is recorded.
+extern void (*OnPause)(int frame);
+
+void RecordingPause(int ms);
+
+// The whole journal pane as lines.
+QStringList JournalLines();
+// A line with its "HH:mm:ss " stamp split off; an empty string if the line
+// has no such stamp.
+QString StripStamp(const QString &line);

@@ -1,0 +1,248 @@
+// The whole chart as a person drives it with the four buttons: every pair
+// of state and event against its golden journal and the figure after it,
+// the filter's effect on a step, numbers no button sends, and a long random
+// walk checked step by step.
+
+#include "AutomataUnit.h"
+#include "Fixture.h"
+#include "PhotoUnit.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <climits>
+
+namespace {
+
+QString EV(int n) { return QStringLiteral("Отправлено событие %1").arg(n); }
+QString CH(int n) { return QStringLiteral("Автомат App изменил состояние на состояние %1").arg(n); }
+const QString OUT = QStringLiteral("Выполняем выходную процедуру:");
+const QString IN = QStringLiteral("Выполняем входную процедуру:");
+QString Z(int k) { return QStringLiteral("..Выполняется процедура перемещения к домику %1 (z%1)").arg(k); }
+const QString z11 = QStringLiteral("..Выполняется процедура z11 - уменьшение до минимального размера");
+const QString z12 = QStringLiteral("..Выполняется процедура z12 - уставнока среднего размера");
+const QString z13 = QStringLiteral("..Выполняется процедура z13 - увеличение до максимального размера");
+const QString z21 = QStringLiteral("..Выполняется процедура z21 - установка желтого цвета");
+const QString z22 = QStringLiteral("..Выполняется процедура z22 - установка белого цвета");
+const QString z23 = QStringLiteral("..Выполняется процедура z23 - установка зеленого цвета");
+const QString z31 = QStringLiteral("..Выполняется процедура z31 - \"губы сжаты\"");
+const QString z32 = QStringLiteral("..Выполняется процедура z32 - \"рот широко открыт\"");
+
+struct Step
+{
+    int state;
+    int event;
+    QStringList texts; // from the event line on
+    int after;
+    double size;
+    TColor color;
+    double mouth;
+};
+
+// Each step starts in its state with the figure on its house, medium,
+// yellow, lips pressed.
+const QList<Step> &Chart()
+{
+    static const QList<Step> chart{
+        {1, 1, {EV(1), OUT, z11, CH(2), IN, Z(2)}, 2, 0.0, clYellow, 0.0},
+        {1, 2, {EV(2)}, 1, 0.5, clYellow, 0.0},
+        {1, 3, {EV(3), z31, OUT, z11, CH(4), IN, Z(4)}, 4, 0.0, clYellow, 0.0},
+        {1, 4, {EV(4)}, 1, 0.5, clYellow, 0.0},
+        {2, 1, {EV(1), OUT, CH(1), IN, Z(1)}, 1, 0.5, clYellow, 0.0},
+        {2, 2, {EV(2), z13, OUT, CH(3), IN, Z(3)}, 3, 1.0, clYellow, 0.0},
+        {2, 3, {EV(3), z31, OUT, CH(4), IN, Z(4)}, 4, 0.5, clYellow, 0.0},
+        {2, 4, {EV(4)}, 2, 0.5, clYellow, 0.0},
+        {3, 1, {EV(1)}, 3, 0.5, clYellow, 0.0},
+        {3, 2, {EV(2)}, 3, 0.5, clYellow, 0.0},
+        {3, 3, {EV(3)}, 3, 0.5, clYellow, 0.0},
+        {3, 4, {EV(4), z32, OUT, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 1.0},
+        {4, 1, {EV(1), OUT, z12, CH(5), IN, Z(5)}, 5, 0.5, clYellow, 0.0},
+        {4, 2, {EV(2), z21, OUT, z12, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 0.0},
+        {4, 3, {EV(3), z23, OUT, z12, CH(3), IN, Z(3)}, 3, 0.5, clGreen, 0.0},
+        {4, 4, {EV(4)}, 4, 0.5, clYellow, 0.0},
+        {5, 1, {EV(1)}, 5, 0.5, clYellow, 0.0},
+        {5, 2, {EV(2), z21, OUT, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 0.0},
+        {5, 3, {EV(3)}, 5, 0.5, clYellow, 0.0},
+        {5, 4, {EV(4), z22, OUT, CH(3), IN, Z(3)}, 3, 0.5, clWhite, 0.0},
+    };
+    return chart;
+}
+
+const Step &ChartStep(int state, int event)
+{
+    return Chart()[(state - 1) * 4 + (event - 1)];
+}
+
+QAbstractButton *Button(const Window &w, int event)
+{
+    return QList<QAbstractButton *>{w->Sig1Btn, w->Sig2Btn, w->Sig3Btn, w->Sig4Btn}[event - 1];
+}
+
+int CurrentPosition()
+{
+    return int(App->States.indexOf(App->Current)) + 1;
+}
+
+} // namespace
+
+class TestChart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyPair_data();
+    void everyPair();
+    void filter_data();
+    void filter();
+    void unknownEventsAreIgnored_data();
+    void unknownEventsAreIgnored();
+    void repeatedActionStillWrites();
+    void randomWalk();
+};
+
+void TestChart::everyPair_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("event");
+    for (const Step &s : Chart())
+        QTest::addRow("state %d, e%d", s.state, s.event) << s.state << s.event;
+}
+
+void TestChart::everyPair()
+{
+    QFETCH(int, state);
+    QFETCH(int, event);
+    const Step &step = ChartStep(state, event);
+    Window w;
+    w.enterState(state);
+    Frames.clear();
+    const int before = w.lineCount();
+
+    QTest::mouseClick(Button(w, event), Qt::LeftButton);
+
+    QCOMPARE(w.texts(before), step.texts);
+    QCOMPARE(CurrentPosition(), step.after);
+    QCOMPARE(Photo->Size, step.size);
+    QCOMPARE(Photo->Color, step.color);
+    QCOMPARE(Photo->Mouth, step.mouth);
+    QCOMPARE(QPoint(Photo->X, Photo->Y), QPoint(App->GetState(step.after)->X, App->GetState(step.after)->Y));
+    // A transition ends with one whole move; an ignored event moves nothing.
+    QCOMPARE(Frames.size(), step.after == state ? 0 : 11);
+    QVERIFY(w->ControlPanel->isEnabled());
+}
+
+void TestChart::filter_data()
+{
+    QTest::addColumn<int>("unticked"); // a bit per category
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("procedures off, state change on") << 0b00010 << 1 << 3 << QStringList{EV(3), CH(4)};
+    QTest::newRow("state change off, procedures on") << 0b10000 << 1 << 3
+                                                     << QStringList{EV(3), z31, OUT, z11, IN, Z(4)};
+    QTest::newRow("events off") << 0b00001 << 2 << 2 << QStringList{z13, OUT, CH(3), IN, Z(3)};
+    QTest::newRow("moves off changes nothing") << 0b00100 << 4 << 2 << ChartStep(4, 2).texts;
+    QTest::newRow("everything off") << 0b11111 << 5 << 4 << QStringList{};
+}
+
+void TestChart::filter()
+{
+    QFETCH(int, unticked);
+    QFETCH(int, state);
+    QFETCH(int, event);
+    QFETCH(QStringList, texts);
+    Window w;
+    w.enterState(state);
+    for (int c = lcEvents; c <= lcStateChange; ++c)
+        if (unticked & (1 << c))
+            w->Checks->item(c)->setCheckState(Qt::Unchecked);
+    const int before = w.lineCount();
+
+    QTest::mouseClick(Button(w, event), Qt::LeftButton);
+
+    // The lines go, the step itself still happens.
+    const Step &step = ChartStep(state, event);
+    QCOMPARE(w.texts(before), texts);
+    QCOMPARE(CurrentPosition(), step.after);
+    QCOMPARE(Photo->Size, step.size);
+    QCOMPARE(Photo->Color, step.color);
+    QCOMPARE(QPoint(Photo->X, Photo->Y), QPoint(App->GetState(step.after)->X, App->GetState(step.after)->Y));
+}
+
+void TestChart::unknownEventsAreIgnored_data()
+{
+    QTest::addColumn<int>("event");
+    for (int e : {0, -1, 5, INT_MIN, INT_MAX})
+        QTest::addRow("%d", e) << e;
+}
+
+void TestChart::unknownEventsAreIgnored()
+{
+    QFETCH(int, event);
+    Window w;
+    for (int state = 1; state <= 5; ++state) {
+        w.enterState(state);
+        const QRect face = Photo->Face->geometry();
+        const int before = w.lineCount();
+        SendEvent(event);
+        QCOMPARE(w.lineCount(), before);
+        QCOMPARE(CurrentPosition(), state);
+        QCOMPARE(Photo->Face->geometry(), face);
+    }
+}
+
+void TestChart::repeatedActionStillWrites()
+{
+    // From state 2: e2, e4, e2 runs z13 twice; the second still writes.
+    Window w;
+    w.enterState(2);
+    const int before = w.lineCount();
+    for (int e : {2, 4, 2})
+        QTest::mouseClick(Button(w, e), Qt::LeftButton);
+    QCOMPARE(w.texts(before), ChartStep(2, 2).texts + ChartStep(3, 4).texts + ChartStep(2, 2).texts);
+    QCOMPARE(Photo->Size, 1.0);
+    QCOMPARE(Photo->Face->size(), QSize(50, 50));
+    QCOMPARE(CurrentPosition(), 3);
+}
+
+void TestChart::randomWalk()
+{
+    Window w;
+    w->hide(); // nothing to paint: the walk checks the journal and the figure
+    QRandomGenerator random(20261218);
+    const QHash<QString, std::function<void(double &, TColor &, double &)>> effects{
+        {z11, [](double &s, TColor &, double &) { s = 0.0; }},
+        {z12, [](double &s, TColor &, double &) { s = 0.5; }},
+        {z13, [](double &s, TColor &, double &) { s = 1.0; }},
+        {z21, [](double &, TColor &c, double &) { c = clYellow; }},
+        {z22, [](double &, TColor &c, double &) { c = clWhite; }},
+        {z23, [](double &, TColor &c, double &) { c = clGreen; }},
+        {z31, [](double &, TColor &, double &m) { m = 0.0; }},
+        {z32, [](double &, TColor &, double &m) { m = 1.0; }},
+    };
+    int state = 1;
+    double size = 0.5;
+    TColor color = clYellow;
+    double mouth = 0.0;
+    int line = w.lineCount();
+    for (int press = 0; press < 10000; ++press) {
+        const int event = random.bounded(1, 5);
+        Button(w, event)->click();
+        const Step &step = ChartStep(state, event);
+        const QStringList got = w.texts(line);
+        if (got != step.texts)
+            QFAIL(qPrintable(QStringLiteral("press %1 (state %2, e%3): %4").arg(press).arg(state).arg(event).arg(got.join(u'|'))));
+        line += int(got.size());
+        for (const QString &t : step.texts)
+            if (effects.contains(t))
+                effects[t](size, color, mouth);
+        state = step.after;
+        if (CurrentPosition() != state || Photo->Size != size || Photo->Color != color || Photo->Mouth != mouth
+            || Photo->X != App->GetState(state)->X || Photo->Y != App->GetState(state)->Y)
+            QFAIL(qPrintable(QStringLiteral("press %1: the figure or the state went astray").arg(press)));
+    }
+    QCOMPARE(w.lineCount(), line);
+}
+
+QTEST_MAIN(TestChart)
+#include "tst_chart.moc"

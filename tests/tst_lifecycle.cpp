@@ -1,0 +1,140 @@
+// Start-up, shutdown, and closing the window in the middle of a move.
+
+#include "AutomataUnit.h"
+#include "Fixture.h"
+#include "PhotoUnit.h"
+
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+QStringList Destruction(const QList<int> &numbers)
+{
+    QStringList lines;
+    for (int n : numbers)
+        lines << QStringLiteral("Уничтожается обьект состояния номер %1").arg(n);
+    return lines;
+}
+
+QList<int> StateNumbers()
+{
+    QList<int> numbers;
+    for (const TState *s : std::as_const(App->States))
+        numbers << s->Number;
+    return numbers;
+}
+
+TMainForm *Closing = nullptr;
+int CloseAtPause = -1;
+
+void PostClose()
+{
+    QMetaObject::invokeMethod(Closing, &QWidget::close, Qt::QueuedConnection);
+}
+
+} // namespace
+
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUp(); // first: it needs a process that has made no state yet
+    void shutDown();
+    void closeDuringMove_data();
+    void closeDuringMove();
+};
+
+void TestLifecycle::startUp()
+{
+    QCOMPARE(NextStateNumber, 1);
+    Window w;
+    QStringList expected;
+    for (int n = 1; n <= 5; ++n)
+        expected << QStringLiteral("Создается обьект состояния номер %1").arg(n)
+                 << QStringLiteral("Регистрация в обьекте App состояния с номером %1").arg(n);
+    QCOMPARE(w.texts(), expected);
+    QCOMPARE(JournalLines().size(), 10);
+    QCOMPARE(App->States.size(), 5);
+    QCOMPARE(App->Current, App->GetState(1));
+    QCOMPARE(StateNumbers(), (QList<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(QPoint(Photo->X, Photo->Y), QPoint(70, 130));
+    QCOMPARE(Photo->Size, 0.5);
+    QCOMPARE(Photo->Color, clYellow);
+    QCOMPARE(Photo->Mouth, 0.0);
+    QVERIFY(Frames.isEmpty()); // no move at start
+    for (int c = lcEvents; c <= lcStateChange; ++c)
+        QCOMPARE(w->Checks->item(c)->checkState(), Qt::Checked);
+}
+
+void TestLifecycle::shutDown()
+{
+    Window w;
+    w.enterState(4);
+    const QList<int> numbers = StateNumbers();
+    const QPointer<QWidget> face = Photo->Face;
+    const QPointer<QWidget> house = App->GetState(5)->House;
+    const int before = w.lineCount();
+
+    w.close();
+
+    QCOMPARE(w.texts(before), Destruction(numbers));
+    QCOMPARE(App, nullptr);
+    QCOMPARE(Photo, nullptr);
+    QVERIFY(face && house); // the window's controls stay until it goes
+    SendEvent(1);
+    QCOMPARE(w.lineCount(), before + 5);
+}
+
+void TestLifecycle::closeDuringMove_data()
+{
+    QTest::addColumn<int>("pause");
+    QTest::addColumn<int>("pausesRun");
+    // The close is asked for before the press, or during pause k; it is
+    // handled in the next pass of the event loop.
+    QTest::newRow("at frame 0") << -1 << 0;
+    QTest::newRow("in the middle") << 4 << 5;
+    QTest::newRow("at the last frame") << 9 << 10;
+    QTest::newRow("in the last pause") << 10 << 11;
+}
+
+void TestLifecycle::closeDuringMove()
+{
+    QFETCH(int, pause);
+    QFETCH(int, pausesRun);
+    Window w;
+    const QList<int> numbers = StateNumbers();
+    const QPointer<QWidget> face = Photo->Face;
+    Closing = w.get();
+    CloseAtPause = pause;
+    OnPause = [](int frame) {
+        if (frame == CloseAtPause)
+            PostClose();
+    };
+    if (pause < 0)
+        PostClose();
+    const int before = w.lineCount();
+
+    QTest::mouseClick(w->Sig3Btn, Qt::LeftButton);
+
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Frames.size(), pausesRun);
+    QCOMPARE(App, nullptr);
+    QCOMPARE(Photo, nullptr);
+    QVERIFY(face);
+    const QStringList transition{
+        QStringLiteral("Отправлено событие 3"),
+        QStringLiteral("..Выполняется процедура z31 - \"губы сжаты\""),
+        QStringLiteral("Выполняем выходную процедуру:"),
+        QStringLiteral("..Выполняется процедура z11 - уменьшение до минимального размера"),
+        QStringLiteral("Автомат App изменил состояние на состояние 4"),
+        QStringLiteral("Выполняем входную процедуру:"),
+        QStringLiteral("..Выполняется процедура перемещения к домику 4 (z4)"),
+    };
+    QCOMPARE(w.texts(before), transition + Destruction(numbers));
+    QVERIFY(w->ControlPanel->isEnabled());
+}
+
+QTEST_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"

@@ -1,0 +1,202 @@
+// The main window as a person meets it: where each control is, what it
+// says, which fonts and colours it shows, where the keyboard goes, and
+// that a locked control panel drops clicks.
+
+#include "AutomataUnit.h"
+#include "Fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void window();
+    void controls_data();
+    void controls();
+    void buttons();
+    void filterList();
+    void journalPane();
+    void journalCopiesAndWraps();
+    void keyboardFocus();
+    void lockedPanelDropsClicks();
+};
+
+void TestMainForm::window()
+{
+    Window w;
+    QCOMPARE(w->windowTitle(), QStringLiteral("Тивлон"));
+    QCOMPARE(w->size(), QSize(692, 473));
+    QCOMPARE(w->minimumSize(), QSize(692, 473));
+    QCOMPARE(w->maximumSize(), QSize(692, 473));
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    const QRect desktop = w->screen()->availableGeometry();
+    // Within the frame's width: the platform may add one after placing.
+    const QPoint off = w->frameGeometry().center() - desktop.center();
+    QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3, qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
+    QCOMPARE(w->font().family(), InstalledFamily(QStringLiteral("MS Sans Serif")));
+    QCOMPARE(w->font().pixelSize(), 11);
+}
+
+void TestMainForm::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ControlPanel") << "ControlPanel" << QRect(532, 0, 160, 340) << " Управление ";
+    QTest::newRow("Bevel1") << "Bevel1" << QRect(540, 124, 141, 37) << "";
+    QTest::newRow("Sig1Btn") << "Sig1Btn" << QRect(540, 20, 141, 22) << "Событие 1";
+    QTest::newRow("Sig2Btn") << "Sig2Btn" << QRect(540, 44, 141, 22) << "Событие 2";
+    QTest::newRow("Sig3Btn") << "Sig3Btn" << QRect(540, 68, 141, 22) << "Событие 3";
+    QTest::newRow("Sig4Btn") << "Sig4Btn" << QRect(540, 92, 141, 22) << "Событие 4";
+    QTest::newRow("Label1") << "Label1" << QRect(580, 128, 62, 26) << "Управление\n журналом";
+    QTest::newRow("Checks") << "Checks" << QRect(540, 168, 141, 159) << "";
+    QTest::newRow("LogPanel") << "LogPanel" << QRect(0, 340, 692, 133) << " Журнал работы ";
+    QTest::newRow("LogMemo") << "LogMemo" << QRect(8, 356, 677, 109) << "";
+    QTest::newRow("ViewPanel") << "ViewPanel" << QRect(0, 0, 532, 340) << " Главное окно ";
+    QTest::newRow("ViewImage") << "ViewImage" << QRect(8, 16, 513, 313) << "";
+    QTest::newRow("HouseImage") << "HouseImage" << QRect(384, 104, 105, 105) << "";
+}
+
+void TestMainForm::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(QString, text);
+    Window w;
+    auto *c = w->findChild<QWidget *>(name);
+    QVERIFY(c);
+    QCOMPARE(QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size()), rect);
+    if (auto *box = qobject_cast<QGroupBox *>(c))
+        QCOMPARE(box->title(), text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(c))
+        QCOMPARE(button->text(), text);
+    else if (auto *label = qobject_cast<QLabel *>(c); label && !text.isEmpty())
+        QCOMPARE(label->text(), text);
+    QCOMPARE(c->isVisibleTo(w.get()), name != u"HouseImage");
+}
+
+void TestMainForm::buttons()
+{
+    Window w;
+    const QList<QAbstractButton *> buttons{w->Sig1Btn, w->Sig2Btn, w->Sig3Btn, w->Sig4Btn};
+    for (int i = 0; i < buttons.size(); ++i) {
+        QAbstractButton *b = buttons[i];
+        QCOMPARE(b->property("Tag").toInt(), i + 1);
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!b->text().contains(u'&'));
+        QVERIFY(b->shortcut().isEmpty());
+        const int before = w.lineCount();
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(w.texts(before).value(0), QStringLiteral("Отправлено событие %1").arg(i + 1));
+        w.enterState(1);
+    }
+}
+
+void TestMainForm::filterList()
+{
+    Window w;
+    const QStringList captions{"события", "входн./выходн. процедуры", "перемещения",
+                               "менеджмент состояний", "смена состояний"};
+    QCOMPARE(w->Checks->count(), captions.size());
+    for (int i = 0; i < captions.size(); ++i) {
+        QCOMPARE(w->Checks->item(i)->text(), captions[i]);
+        QCOMPARE(w->Checks->item(i)->checkState(), Qt::Checked);
+        QCOMPARE(w->Checks->visualItemRect(w->Checks->item(i)).height(), 13);
+    }
+    // A person unticks an item with the mouse.
+    const QRect first = w->Checks->visualItemRect(w->Checks->item(lcEvents));
+    QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, first.center().y()));
+    QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Unchecked);
+}
+
+void TestMainForm::journalPane()
+{
+    Window w;
+    QPlainTextEdit *m = w->LogMemo;
+    QVERIFY(m->isReadOnly());
+    QVERIFY(!m->isUndoRedoEnabled());
+    QCOMPARE(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(m->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(m->frameShape(), QFrame::NoFrame);
+    QCOMPARE(m->palette().color(QPalette::Active, QPalette::Base), QColor(0, 0, 128));
+    QCOMPARE(m->palette().color(QPalette::Active, QPalette::Text), QColor(0, 255, 0));
+    QCOMPARE(m->font().family(), InstalledFamily(QStringLiteral("Courier New")));
+    QCOMPARE(m->font().pixelSize(), 12);
+    QVERIFY(m->font().bold());
+    QVERIFY(QFontInfo(m->font()).fixedPitch());
+
+    // Typing changes nothing.
+    const QString before = m->toPlainText();
+    m->setFocus();
+    QTest::keyClicks(m, "abc");
+    QTest::keyClick(m, Qt::Key_Backspace);
+    QTest::keyClick(m, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m->toPlainText(), before);
+}
+
+void TestMainForm::journalCopiesAndWraps()
+{
+    Window w;
+    QPlainTextEdit *m = w->LogMemo;
+    m->setFocus();
+    QTest::keyClick(m, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), m->toPlainText());
+
+    WriteLog(lcEvents, QString(400, u'ж'));
+    const QTextBlock last = m->document()->lastBlock();
+    QVERIFY(last.layout()->lineCount() > 1);
+}
+
+void TestMainForm::keyboardFocus()
+{
+    Window w;
+    QList<QWidget *> tabbable;
+    for (QWidget *c : w->findChildren<QWidget *>())
+        if (c->focusPolicy() & Qt::TabFocus && c->isVisibleTo(w.get()) && !qobject_cast<QScrollBar *>(c))
+            tabbable << c;
+    QCOMPARE(tabbable, QList<QWidget *>{w->LogMemo});
+    QVERIFY(!(w->Checks->focusPolicy() & Qt::TabFocus));
+
+    w->activateWindow();
+    w->LogMemo->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->LogMemo);
+    QTest::mouseClick(w->Sig1Btn, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), w->LogMemo);
+}
+
+void TestMainForm::lockedPanelDropsClicks()
+{
+    Window w;
+    w->ControlPanel->setEnabled(false);
+    QVERIFY(!w->Sig1Btn->isEnabled());
+    QVERIFY(!w->Checks->isEnabled());
+    const int before = w.lineCount();
+    QTest::mouseClick(w->Sig1Btn, Qt::LeftButton);
+    const QRect first = w->Checks->visualItemRect(w->Checks->item(lcEvents));
+    QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, first.center().y()));
+    QCOMPARE(w.lineCount(), before);
+    QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Checked);
+    QCOMPARE(App->Current, App->GetState(1));
+
+    w->ControlPanel->setEnabled(true);
+    QTest::mouseClick(w->Sig4Btn, Qt::LeftButton);
+    QCOMPARE(w.texts(before), QStringList{QStringLiteral("Отправлено событие 4")});
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,327 @@
+// The scene: the figure's layout, its move frame by frame with the panel
+// locked, the state markers, and what a grab of the view shows.
+
+#include "AutomataUnit.h"
+#include "Fixture.h"
+#include "PhotoUnit.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(QList<QPoint>)
+
+class TestScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void figureBoxes_data();
+    void figureBoxes();
+    void settersLayOutAgain();
+    void newFigure();
+    void moveFrames_data();
+    void moveFrames();
+    void moveKeepsLooks();
+    void realMove();
+    void clicksDuringMoveSendNothing();
+    void markers_data();
+    void markers();
+    void stacking();
+    void keyedByExactColour();
+    void grabbedScene_data();
+    void grabbedScene();
+};
+
+void TestScene::figureBoxes_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("mouth");
+    QTest::addColumn<QRect>("face");
+    QTest::addColumn<QPoint>("leftEye");
+    QTest::addColumn<QPoint>("rightEye");
+    QTest::addColumn<QRect>("lips");
+    // Boxes relative to the centre.
+    QTest::newRow("min, closed") << 0.0 << 0.0 << QRect(-12, -12, 25, 25) << QPoint(-8, -8) << QPoint(2, -8) << QRect(-8, 2, 16, 4);
+    QTest::newRow("min, open") << 0.0 << 1.0 << QRect(-12, -12, 25, 25) << QPoint(-8, -8) << QPoint(2, -8) << QRect(-8, 2, 16, 12);
+    QTest::newRow("medium, closed") << 0.5 << 0.0 << QRect(-18, -18, 37, 37) << QPoint(-10, -12) << QPoint(4, -12) << QRect(-8, 2, 16, 4);
+    QTest::newRow("medium, open") << 0.5 << 1.0 << QRect(-18, -18, 37, 37) << QPoint(-10, -12) << QPoint(4, -12) << QRect(-8, 2, 16, 12);
+    QTest::newRow("max, closed") << 1.0 << 0.0 << QRect(-25, -25, 50, 50) << QPoint(-13, -16) << QPoint(7, -16) << QRect(-8, 2, 16, 4);
+    QTest::newRow("max, open") << 1.0 << 1.0 << QRect(-25, -25, 50, 50) << QPoint(-13, -16) << QPoint(7, -16) << QRect(-8, 2, 16, 12);
+    QTest::newRow("max, half open") << 1.0 << 0.5 << QRect(-25, -25, 50, 50) << QPoint(-13, -16) << QPoint(7, -16) << QRect(-8, 2, 16, 8);
+}
+
+void TestScene::figureBoxes()
+{
+    QFETCH(double, size);
+    QFETCH(double, mouth);
+    QFETCH(QRect, face);
+    QFETCH(QPoint, leftEye);
+    QFETCH(QPoint, rightEye);
+    QFETCH(QRect, lips);
+    Window w;
+    const QPoint c(250, 170);
+    Photo->SetX(c.x());
+    Photo->SetY(c.y());
+    Photo->SetSize(size);
+    Photo->SetMouth(mouth);
+    QCOMPARE(Photo->Face->geometry(), face.translated(c));
+    QCOMPARE(Photo->Eyes[0]->geometry(), QRect(leftEye + c, QSize(6, 6)));
+    QCOMPARE(Photo->Eyes[1]->geometry(), QRect(rightEye + c, QSize(6, 6)));
+    QCOMPARE(Photo->Lips->geometry(), lips.translated(c));
+    QCOMPARE(Photo->Face->BrushColor(), clYellow);
+    QCOMPARE(Photo->Eyes[0]->BrushColor(), clBlue);
+    QCOMPARE(Photo->Lips->BrushColor(), clRed);
+    QCOMPARE(Photo->X, c.x());
+    QCOMPARE(Photo->Y, c.y());
+}
+
+void TestScene::settersLayOutAgain()
+{
+    // Setting the value the figure already has still lays it out.
+    Window w;
+    using Setter = std::function<void()>;
+    const QList<Setter> setters{
+        [] { Photo->SetX(Photo->X); }, [] { Photo->SetY(Photo->Y); },
+        [] { Photo->SetSize(Photo->Size); }, [] { Photo->SetMouth(Photo->Mouth); },
+        [] { Photo->SetColor(Photo->Color); },
+    };
+    const QRect face = Photo->Face->geometry();
+    const QRect lips = Photo->Lips->geometry();
+    for (const Setter &set : setters) {
+        Photo->Face->move(0, 0);
+        Photo->Lips->move(0, 0);
+        set();
+        QCOMPARE(Photo->Face->geometry(), face);
+        QCOMPARE(Photo->Lips->geometry(), lips);
+    }
+}
+
+void TestScene::newFigure()
+{
+    Window w;
+    TPhoto fresh;
+    QCOMPARE(fresh.X, 0);
+    QCOMPARE(fresh.Y, 0);
+    QCOMPARE(fresh.Size, 0.5);
+    QCOMPARE(fresh.Mouth, 0.0);
+    QCOMPARE(fresh.Color, clYellow);
+    QCOMPARE(fresh.Face->geometry(), QRect(-18, -18, 37, 37));
+    Photo->SetColor(clGreen);
+    QCOMPARE(ToQColor(Photo->Color), QColor(0, 255, 0));
+}
+
+void TestScene::moveFrames_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QList<QPoint>>("frames");
+
+    const QList<int> xs{70, 82, 94, 105, 117, 129, 141, 153, 164, 176, 188};
+    const QList<int> ys{130, 126, 122, 117, 113, 109, 105, 101, 96, 92, 88};
+    QList<QPoint> forward, backward, plus5, minus5, still;
+    for (int i = 0; i <= 10; ++i) {
+        forward << QPoint(xs[i], ys[i]);
+        backward.prepend(QPoint(xs[i], ys[i]));
+        still << QPoint(250, 270);
+    }
+    const QList<int> halves{0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 5};
+    for (int h : halves) {
+        plus5 << QPoint(100 + h, 200 - h);
+        minus5 << QPoint(100 - h, 200 + h);
+    }
+    QTest::newRow("state 1 to state 2") << QPoint(70, 130) << QPoint(188, 88) << forward;
+    QTest::newRow("state 2 to state 1") << QPoint(188, 88) << QPoint(70, 130) << backward;
+    QTest::newRow("+5, halves to even") << QPoint(100, 200) << QPoint(105, 195) << plus5;
+    QTest::newRow("-5, halves to even") << QPoint(100, 200) << QPoint(95, 205) << minus5;
+    QTest::newRow("where it stands") << QPoint(250, 270) << QPoint(250, 270) << still;
+}
+
+void TestScene::moveFrames()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QList<QPoint>, frames);
+    Window w;
+    Photo->SetX(from.x());
+    Photo->SetY(from.y());
+    QList<QRect> faces;
+    static QList<QRect> *seen;
+    seen = &faces;
+    OnPause = [](int) { seen->append(Photo->Face->geometry()); };
+    Frames.clear();
+
+    Photo->MoveTo(to.x(), to.y());
+
+    QList<QPoint> centres;
+    for (const Frame &f : std::as_const(Frames)) {
+        centres << f.centre;
+        QVERIFY(!f.panelEnabled);
+    }
+    QCOMPARE(centres, frames);
+    // Each frame was laid out before its pause.
+    for (qsizetype i = 0; i < faces.size(); ++i)
+        QCOMPARE(faces[i].topLeft(), frames[i] - QPoint(18, 18));
+    QVERIFY(w->ControlPanel->isEnabled());
+    QCOMPARE(QPoint(Photo->X, Photo->Y), to);
+}
+
+void TestScene::moveKeepsLooks()
+{
+    Window w;
+    Photo->SetSize(1.0);
+    Photo->SetColor(clWhite);
+    Photo->SetMouth(1.0);
+    Photo->MoveTo(350, 140);
+    QCOMPARE(Photo->Size, 1.0);
+    QCOMPARE(Photo->Color, clWhite);
+    QCOMPARE(Photo->Mouth, 1.0);
+    QCOMPARE(Photo->Face->geometry(), QRect(325, 115, 50, 50));
+}
+
+void TestScene::realMove()
+{
+    // The real pause, once: the figure arrives and the panel opens again.
+    Window w;
+    MovePause = BlockingPause;
+    Photo->MoveTo(188, 88);
+    QCOMPARE(QPoint(Photo->X, Photo->Y), QPoint(188, 88));
+    QVERIFY(w->ControlPanel->isEnabled());
+}
+
+void TestScene::clicksDuringMoveSendNothing()
+{
+    Window w;
+    static Window *win;
+    win = &w;
+    OnPause = [](int frame) {
+        if (frame == 5 || frame == 10) {
+            QTest::mouseClick((*win)->Sig1Btn, Qt::LeftButton);
+            const QRect r = (*win)->Checks->visualItemRect((*win)->Checks->item(lcEvents));
+            QTest::mouseClick((*win)->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, r.center().y()));
+        }
+    };
+    const int before = w.lineCount();
+    Photo->MoveTo(188, 88);
+    QCOMPARE(w.lineCount(), before);
+    QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Checked);
+    QCOMPARE(App->Current, App->GetState(1));
+}
+
+void TestScene::markers_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QPoint>("house");
+    QTest::addColumn<QPoint>("number");
+    QTest::newRow("1") << 1 << QPoint(38, 98) << QPoint(95, 100);
+    QTest::newRow("2") << 2 << QPoint(156, 56) << QPoint(213, 58);
+    QTest::newRow("3") << 3 << QPoint(318, 108) << QPoint(375, 110);
+    QTest::newRow("4") << 4 << QPoint(218, 238) << QPoint(275, 240);
+    QTest::newRow("5") << 5 << QPoint(388, 198) << QPoint(445, 200);
+}
+
+void TestScene::markers()
+{
+    QFETCH(int, state);
+    QFETCH(QPoint, house);
+    QFETCH(QPoint, number);
+    Window w;
+    const TState *s = App->GetState(state);
+    QCOMPARE(s->House->parentWidget(), w->ViewPanel);
+    QCOMPARE(s->House->geometry(), QRect(house, QSize(64, 64)));
+    QCOMPARE(s->House->pixmap().size(), QSize(64, 64));
+    QCOMPARE(s->NumberLabel->parentWidget(), w->ViewPanel);
+    QCOMPARE(s->NumberLabel->pos(), number);
+    QCOMPARE(s->NumberLabel->text(), QString::number(s->Number));
+    QCOMPARE(s->NumberLabel->font().family(), InstalledFamily(QStringLiteral("Arial")));
+    QCOMPARE(s->NumberLabel->font().pointSize(), 12);
+    QVERIFY(!s->NumberLabel->font().bold());
+    QVERIFY(!s->NumberLabel->autoFillBackground());
+    QCOMPARE(s->NumberLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(s->House->isVisible() && s->NumberLabel->isVisible());
+}
+
+void TestScene::stacking()
+{
+    // Bottom to top: background, house and number of states 1 to 5, then
+    // the face, the eyes and the mouth.
+    Window w;
+    QList<QWidget *> expected{w->ViewImage};
+    for (int k = 1; k <= 5; ++k)
+        expected << App->GetState(k)->House << App->GetState(k)->NumberLabel;
+    expected << Photo->Face << Photo->Eyes[0] << Photo->Eyes[1] << Photo->Lips;
+    QList<QWidget *> shown;
+    for (QObject *o : w->ViewPanel->children())
+        if (auto *c = qobject_cast<QWidget *>(o); c && c->isVisible())
+            shown << c;
+    QCOMPARE(shown, expected);
+}
+
+void TestScene::keyedByExactColour()
+{
+    // Only the lower-left pixel's exact colour becomes see-through.
+    QImage img(4, 2, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    img.setPixel(1, 0, qRgb(254, 254, 254));
+    img.setPixel(2, 0, qRgb(255, 255, 254));
+    img.setPixel(3, 0, qRgb(10, 20, 30));
+    const QImage keyed = KeyedPixmap(img).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(keyed.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(keyed.pixel(0, 1)), 0);
+    QCOMPARE(keyed.pixel(1, 0), qRgba(254, 254, 254, 255));
+    QCOMPARE(keyed.pixel(2, 0), qRgba(255, 255, 254, 255));
+    QCOMPARE(keyed.pixel(3, 0), qRgba(10, 20, 30, 255));
+
+    img.setPixel(0, 1, qRgb(10, 20, 30));
+    const QImage byOther = KeyedPixmap(img).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(byOther.pixel(3, 0)), 0);
+    QCOMPARE(qAlpha(byOther.pixel(0, 0)), 255);
+}
+
+void TestScene::grabbedScene_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("shows");
+    // House 3 covers (318, 108) to (381, 171); house 1 carries the face.
+    QTest::newRow("house 3 ground, upper left") << QPoint(319, 109) << "background";
+    QTest::newRow("house 3 ground, lower right") << QPoint(380, 170) << "background";
+    QTest::newRow("house 3 ornament spot") << QPoint(318 + 27, 108 + 15) << "background";
+    QTest::newRow("house 3 window spot") << QPoint(318 + 31, 108 + 37) << "background";
+    QTest::newRow("house 3 window spot, last") << QPoint(318 + 32, 108 + 39) << "background";
+    QTest::newRow("house 3 wall") << QPoint(318 + 12, 108 + 44) << "house";
+    QTest::newRow("house 3 near-white edge") << QPoint(318 + 9, 108 + 40) << "house";
+    QTest::newRow("house 3 roof") << QPoint(318 + 27, 108 + 5) << "house";
+    QTest::newRow("house 3 glass by the spot") << QPoint(318 + 28, 108 + 37) << "house";
+    QTest::newRow("face over house 1") << QPoint(70 - 12, 130 + 8) << "face";
+    QTest::newRow("left eye over the face") << QPoint(70 - 10 + 3, 130 - 12 + 3) << "eye";
+    QTest::newRow("right eye over the face") << QPoint(70 + 4 + 3, 130 - 12 + 3) << "eye";
+    QTest::newRow("mouth over the face") << QPoint(70, 130 + 4) << "mouth";
+}
+
+void TestScene::grabbedScene()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, shows);
+    Window w;
+    // A magenta background tells see-through pixels from white ones.
+    QPixmap magenta(513, 313);
+    magenta.fill(QColor(255, 0, 255));
+    w->ViewImage->setPixmap(magenta);
+    const QImage grab = w->ViewPanel->grab().toImage();
+    QCOMPARE(grab.size(), QSize(532, 340));
+    const QImage house = QImage(QStringLiteral(":/images/house.bmp")).convertToFormat(QImage::Format_RGB32);
+
+    QColor expected;
+    if (shows == u"background")
+        expected = QColor(255, 0, 255);
+    else if (shows == u"house")
+        expected = house.pixel(at - QPoint(318, 108));
+    else if (shows == u"face")
+        expected = ToQColor(clYellow);
+    else if (shows == u"eye")
+        expected = ToQColor(clBlue);
+    else
+        expected = ToQColor(clRed);
+    QCOMPARE(QColor(grab.pixel(at)), expected);
+}
+
+QTEST_MAIN(TestScene)
+#include "tst_scene.moc"

@@ -1,0 +1,290 @@
+// Draws the state diagram behind the scene and the house every state shows,
+// and writes both as 24-bit uncompressed BMP files.
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdio>
+#include <queue>
+
+namespace {
+
+// 14-byte file header, 40-byte info header, no colour table, rows
+// bottom-up and padded to 4 bytes, 2834 pixels per metre.
+QByteArray Bmp(const QImage &image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const int rowLength = (w * 3 + 3) & ~3;
+    const quint32 pixelBytes = rowLength * h;
+    QByteArray out(54 + pixelBytes, '\0');
+    auto *d = reinterpret_cast<uchar *>(out.data());
+    d[0] = 'B';
+    d[1] = 'M';
+    qToLittleEndian<quint32>(out.size(), d + 2);
+    qToLittleEndian<quint32>(54, d + 10);
+    qToLittleEndian<quint32>(40, d + 14);
+    qToLittleEndian<qint32>(w, d + 18);
+    qToLittleEndian<qint32>(h, d + 22);
+    qToLittleEndian<quint16>(1, d + 26);
+    qToLittleEndian<quint16>(24, d + 28);
+    qToLittleEndian<quint32>(0, d + 30);
+    qToLittleEndian<quint32>(pixelBytes, d + 34);
+    qToLittleEndian<qint32>(2834, d + 38);
+    qToLittleEndian<qint32>(2834, d + 42);
+    for (int y = 0; y < h; ++y) {
+        uchar *row = d + 54 + (h - 1 - y) * rowLength;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            row[3 * x] = qBlue(p);
+            row[3 * x + 1] = qGreen(p);
+            row[3 * x + 2] = qRed(p);
+        }
+    }
+    return out;
+}
+
+bool Save(const QImage &image, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray data = Bmp(image);
+    return f.write(data) == data.size();
+}
+
+// Fills the outline of a text so that its ink covers the box: the box's
+// edge pixels take about half the ink, the pixels beyond take none.
+void TextInBox(QPainter &p, const QString &text, const QFont &font, const QRect &ink, const QColor &color)
+{
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF from = path.boundingRect();
+    const QRectF to = QRectF(ink).adjusted(0.5, 0.5, -0.5, -0.5);
+    QTransform t;
+    t.translate(to.left(), to.top());
+    t.scale(to.width() / from.width(), to.height() / from.height());
+    t.translate(-from.left(), -from.top());
+    p.save();
+    p.setClipRect(ink);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(t.map(path));
+    p.restore();
+}
+
+// A straight arrow with an open head of two strokes.
+void Arrow(QPainter &p, QPointF tail, QPointF tip)
+{
+    const QLineF shaft(tail, tip);
+    const double back = std::atan2(tail.y() - tip.y(), tail.x() - tip.x());
+    const double spread = 28.0 * M_PI / 180.0;
+    const double length = 17.0;
+    p.drawLine(shaft);
+    for (double side : {-1.0, 1.0}) {
+        const double a = back + side * spread;
+        p.drawLine(tip, tip + QPointF(std::cos(a), std::sin(a)) * length);
+    }
+}
+
+QImage Background()
+{
+    QImage img(513, 313, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QColor blue(0, 0, 255);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(blue, 1.0));
+    // Each outline is clipped to the box of its outermost pixels.
+    p.save();
+    p.setClipRect(QRect(QPoint(7, 6), QPoint(253, 195)));
+    p.drawEllipse(QRectF(7.5, 6.5, 246, 189));
+    p.restore();
+    p.save();
+    p.setClipRect(QRect(QPoint(199, 163), QPoint(488, 302)));
+    p.drawEllipse(QRectF(199.5, 163.5, 289, 139));
+    p.restore();
+
+    QFont regular(QStringLiteral("Liberation Sans"));
+    regular.setPixelSize(64);
+    TextInBox(p, QStringLiteral("группа 1"), regular, QRect(QPoint(215, 9), QPoint(313, 25)), blue);
+    TextInBox(p, QStringLiteral("группа 2"), regular, QRect(QPoint(117, 285), QPoint(219, 301)), blue);
+
+    struct Transition { QPoint tail, tip; const char *event; QRect label; };
+    const Transition transitions[] = {
+        {{75, 78}, {150, 54}, "e1", QRect(QPoint(96, 54), QPoint(108, 61))},
+        {{170, 104}, {92, 133}, "e1", QRect(QPoint(128, 104), QPoint(140, 111))},
+        {{208, 89}, {310, 126}, "e2", QRect(QPoint(262, 97), QPoint(275, 104))},
+        {{321, 97}, {215, 65}, "e4", QRect(QPoint(261, 66), QPoint(274, 73))},
+        {{244, 182}, {196, 110}, "e2", QRect(QPoint(240, 160), QPoint(253, 167))},
+        {{185, 186}, {220, 231}, "e3", QRect(QPoint(199, 188), QPoint(212, 195))},
+        {{264, 215}, {322, 157}, "e3", QRect(QPoint(271, 183), QPoint(284, 190))},
+        {{280, 251}, {383, 228}, "e1", QRect(QPoint(317, 227), QPoint(329, 234))},
+        {{394, 185}, {366, 142}, "e4", QRect(QPoint(383, 155), QPoint(396, 162))},
+    };
+    p.setPen(QPen(QColor(246, 129, 65), 1.7, Qt::SolidLine, Qt::RoundCap));
+    for (const Transition &t : transitions)
+        Arrow(p, QPointF(t.tail) + QPointF(0.5, 0.5), QPointF(t.tip) + QPointF(0.5, 0.5));
+
+    QFont bold(QStringLiteral("Liberation Sans"));
+    bold.setPixelSize(64);
+    bold.setBold(true);
+    for (const Transition &t : transitions)
+        TextInBox(p, QString::fromLatin1(t.event), bold, t.label, QColor(0, 186, 109));
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, 512, 312);
+    return img;
+}
+
+// The see-through spots inside the house: one on the ornament and the
+// window's highlight.
+QList<QPoint> HouseWhites()
+{
+    QList<QPoint> whites{{27, 15}};
+    for (int y = 36; y <= 39; ++y)
+        for (int x = 29; x <= 34; ++x) {
+            const bool corner = (y == 36 && (x == 29 || x == 34)) || (y == 39 && (x == 29 || x >= 33));
+            if (!corner)
+                whites.append({x, y});
+        }
+    return whites;
+}
+
+QImage House()
+{
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(QRect(QPoint(5, 0), QPoint(54, 63)));
+    p.setPen(Qt::NoPen);
+
+    // Walls: the front with its slanted foot, then the darker side wall.
+    const QPolygonF front{{9, 25}, {46, 25}, {45, 64}, {11, 56}};
+    const QPolygonF side{{46, 25}, {51, 23}, {51, 58}, {45, 64}};
+    p.setBrush(QColor(86, 63, 59));
+    p.drawPolygon(front);
+    p.setBrush(QColor(70, 52, 49));
+    p.drawPolygon(side);
+
+    // Brick courses and staggered joints on the front wall.
+    p.save();
+    QPainterPath frontPath;
+    frontPath.addPolygon(front);
+    p.setClipPath(frontPath, Qt::IntersectClip);
+    p.setPen(QPen(QColor(112, 84, 76), 1.0));
+    for (int row = 0, y = 30; y < 64; ++row, y += 4) {
+        p.drawLine(QPointF(8, y + 0.5), QPointF(47, y + 0.5));
+        for (int x = 9 + (row % 2) * 4; x < 46; x += 8)
+            p.drawLine(QPointF(x + 0.5, y - 3), QPointF(x + 0.5, y));
+    }
+    p.setPen(QPen(QColor(58, 43, 40), 1.0));
+    for (int y = 28; y < 60; y += 4)
+        p.drawLine(QPointF(46, y + 1.5), QPointF(51, y - 0.5));
+    p.restore();
+
+    // The roof: a darker front face and a lighter right-hand face.
+    const QPolygonF frontRoof{{24, 0}, {30, 0}, {46, 27}, {5, 25}, {5, 22}};
+    const QPolygonF sideRoof{{29, 0}, {30, 0}, {55, 21}, {55, 24}, {46, 27}};
+    QLinearGradient frontShade(QPointF(0, 0), QPointF(0, 27));
+    frontShade.setColorAt(0, QColor(122, 114, 106));
+    frontShade.setColorAt(1, QColor(98, 91, 84));
+    p.setBrush(frontShade);
+    p.drawPolygon(frontRoof);
+    QLinearGradient sideShade(QPointF(30, 0), QPointF(55, 24));
+    sideShade.setColorAt(0, QColor(166, 157, 148));
+    sideShade.setColorAt(1, QColor(140, 131, 122));
+    p.setBrush(sideShade);
+    p.drawPolygon(sideRoof);
+    p.setPen(QPen(QColor(72, 66, 60), 1.0));
+    p.drawLine(QPointF(5, 25), QPointF(46, 27));
+    p.drawLine(QPointF(46, 27), QPointF(55, 23));
+    p.setPen(Qt::NoPen);
+
+    // The golden ornament with a bright highlight towards its upper right.
+    QRadialGradient gold(QPointF(26.5, 16.0), 6.0);
+    gold.setColorAt(0.0, QColor(252, 236, 190));
+    gold.setColorAt(0.35, QColor(210, 160, 80));
+    gold.setColorAt(1.0, QColor(150, 96, 38));
+    p.setPen(QPen(QColor(120, 78, 30), 0.8));
+    p.setBrush(gold);
+    p.drawEllipse(QRectF(20.2, 13.2, 9.6, 10.6));
+
+    // The window: a light frame, mirrored grey glass and a cross bar.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(168, 160, 150));
+    p.drawRect(QRectF(17, 34, 19, 16));
+    QLinearGradient glass(QPointF(18, 49), QPointF(35, 35));
+    glass.setColorAt(0.0, QColor(70, 78, 88));
+    glass.setColorAt(0.55, QColor(128, 138, 150));
+    glass.setColorAt(1.0, QColor(206, 214, 222));
+    p.setBrush(glass);
+    p.drawRect(QRectF(18, 35, 17, 14));
+    p.setBrush(QColor(150, 142, 132));
+    p.drawRect(QRectF(26, 35, 1, 14));
+    p.drawRect(QRectF(18, 41, 17, 1));
+    p.end();
+
+    // Exactly the chosen spots are pure white inside the house: every other
+    // enclosed pure-white pixel is nudged off white.
+    const QList<QPoint> whites = HouseWhites();
+    for (const QPoint &pt : whites)
+        img.setPixel(pt, qRgb(255, 255, 255));
+    QImage ground(64, 64, QImage::Format_Mono);
+    ground.fill(0);
+    // The ground is every pure-white pixel reachable from the picture's edge.
+    std::queue<QPoint> todo;
+    for (int i = 0; i < 64; ++i)
+        for (const QPoint edge : {QPoint(i, 0), QPoint(i, 63), QPoint(0, i), QPoint(63, i)})
+            if (img.pixel(edge) == qRgb(255, 255, 255) && ground.pixelIndex(edge) == 0) {
+                ground.setPixel(edge, 1);
+                todo.push(edge);
+            }
+    while (!todo.empty()) {
+        const QPoint q = todo.front();
+        todo.pop();
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint n = q + d;
+            if (n.x() < 0 || n.y() < 0 || n.x() > 63 || n.y() > 63 || ground.pixelIndex(n) == 1)
+                continue;
+            if (img.pixel(n) == qRgb(255, 255, 255)) {
+                ground.setPixel(n, 1);
+                todo.push(n);
+            }
+        }
+    }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (img.pixel(x, y) == qRgb(255, 255, 255) && ground.pixelIndex(x, y) == 0
+                && !whites.contains(QPoint(x, y)))
+                img.setPixel(x, y, qRgb(254, 254, 254));
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    const bool ok = Save(Background(), out.filePath(QStringLiteral("background.bmp")))
+                    && Save(House(), out.filePath(QStringLiteral("house.bmp")));
+    if (!ok) {
+        std::fprintf(stderr, "drawpictures: cannot write into %s\n", qPrintable(out.path()));
+        return 1;
+    }
+    return 0;
+}
