@@ -4,6 +4,7 @@
 // walk checked step by step.
 
 #include "AutomataUnit.h"
+#include "ChartTable.h"
 #include "Fixture.h"
 #include "PhotoUnit.h"
 
@@ -13,65 +14,6 @@
 #include <climits>
 
 namespace {
-
-QString EV(int n) { return QStringLiteral("Отправлено событие %1").arg(n); }
-QString CH(int n) { return QStringLiteral("Автомат App изменил состояние на состояние %1").arg(n); }
-const QString OUT = QStringLiteral("Выполняем выходную процедуру:");
-const QString IN = QStringLiteral("Выполняем входную процедуру:");
-QString Z(int k) { return QStringLiteral("..Выполняется процедура перемещения к домику %1 (z%1)").arg(k); }
-const QString z11 = QStringLiteral("..Выполняется процедура z11 - уменьшение до минимального размера");
-const QString z12 = QStringLiteral("..Выполняется процедура z12 - уставнока среднего размера");
-const QString z13 = QStringLiteral("..Выполняется процедура z13 - увеличение до максимального размера");
-const QString z21 = QStringLiteral("..Выполняется процедура z21 - установка желтого цвета");
-const QString z22 = QStringLiteral("..Выполняется процедура z22 - установка белого цвета");
-const QString z23 = QStringLiteral("..Выполняется процедура z23 - установка зеленого цвета");
-const QString z31 = QStringLiteral("..Выполняется процедура z31 - \"губы сжаты\"");
-const QString z32 = QStringLiteral("..Выполняется процедура z32 - \"рот широко открыт\"");
-
-struct Step
-{
-    int state;
-    int event;
-    QStringList texts; // from the event line on
-    int after;
-    double size;
-    TColor color;
-    double mouth;
-};
-
-// Each step starts in its state with the figure on its house, medium,
-// yellow, lips pressed.
-const QList<Step> &Chart()
-{
-    static const QList<Step> chart{
-        {1, 1, {EV(1), OUT, z11, CH(2), IN, Z(2)}, 2, 0.0, clYellow, 0.0},
-        {1, 2, {EV(2)}, 1, 0.5, clYellow, 0.0},
-        {1, 3, {EV(3), z31, OUT, z11, CH(4), IN, Z(4)}, 4, 0.0, clYellow, 0.0},
-        {1, 4, {EV(4)}, 1, 0.5, clYellow, 0.0},
-        {2, 1, {EV(1), OUT, CH(1), IN, Z(1)}, 1, 0.5, clYellow, 0.0},
-        {2, 2, {EV(2), z13, OUT, CH(3), IN, Z(3)}, 3, 1.0, clYellow, 0.0},
-        {2, 3, {EV(3), z31, OUT, CH(4), IN, Z(4)}, 4, 0.5, clYellow, 0.0},
-        {2, 4, {EV(4)}, 2, 0.5, clYellow, 0.0},
-        {3, 1, {EV(1)}, 3, 0.5, clYellow, 0.0},
-        {3, 2, {EV(2)}, 3, 0.5, clYellow, 0.0},
-        {3, 3, {EV(3)}, 3, 0.5, clYellow, 0.0},
-        {3, 4, {EV(4), z32, OUT, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 1.0},
-        {4, 1, {EV(1), OUT, z12, CH(5), IN, Z(5)}, 5, 0.5, clYellow, 0.0},
-        {4, 2, {EV(2), z21, OUT, z12, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 0.0},
-        {4, 3, {EV(3), z23, OUT, z12, CH(3), IN, Z(3)}, 3, 0.5, clGreen, 0.0},
-        {4, 4, {EV(4)}, 4, 0.5, clYellow, 0.0},
-        {5, 1, {EV(1)}, 5, 0.5, clYellow, 0.0},
-        {5, 2, {EV(2), z21, OUT, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 0.0},
-        {5, 3, {EV(3)}, 5, 0.5, clYellow, 0.0},
-        {5, 4, {EV(4), z22, OUT, CH(3), IN, Z(3)}, 3, 0.5, clWhite, 0.0},
-    };
-    return chart;
-}
-
-const Step &ChartStep(int state, int event)
-{
-    return Chart()[(state - 1) * 4 + (event - 1)];
-}
 
 QAbstractButton *Button(const Window &w, int event)
 {

@@ -1,0 +1,316 @@
+// Measures Тивлон against a plain Qt window and against its own floors, and
+// prints one table: start-up to first paint, resident memory after start-up,
+// journal work with a short and a long journal, a real move frame by frame,
+// the latency of a press, and wakeups while idle.
+
+#include "AutomataUnit.h"
+#include "MainUnit.h"
+#include "PhotoUnit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double Median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Max(const QList<double> &v) { return *std::max_element(v.begin(), v.end()); }
+
+// A field of /proc/<pid>/status, summed over its threads where asked.
+qint64 StatusField(const QString &dir, const QByteArray &field)
+{
+    QFile f(dir + QStringLiteral("/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+qint64 ContextSwitches(qint64 pid)
+{
+    qint64 sum = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sum += StatusField(tasks + u'/' + t, "voluntary_ctxt_switches")
+               + StatusField(tasks + u'/' + t, "nonvoluntary_ctxt_switches");
+    return sum;
+}
+
+qint64 ResidentKiB() { return StatusField(QStringLiteral("/proc/self"), "VmRSS"); }
+
+struct Row
+{
+    QString figure;
+    double value;
+    QString unit;
+    QString anchorName;
+    double anchor;
+    QString goal;
+    bool met;
+};
+QList<Row> Rows;
+
+void Report(const Row &r)
+{
+    Rows << r;
+    std::printf("%-44s %10.2f %-4s | %-22s %10.2f | ratio %6.3f | goal %-14s %s\n", qPrintable(r.figure), r.value,
+                qPrintable(r.unit), qPrintable(r.anchorName), r.anchor, r.anchor ? r.value / r.anchor : 0.0,
+                qPrintable(r.goal), r.met ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+// ---- child processes: one start-up each -----------------------------------
+
+// Prints "painted <resident KiB>" once the window's first paint is done,
+// then idles (with --idle) or quits.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(bool idle) : m_idle(idle) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            QTimer::singleShot(0, [this] {
+                std::printf("painted %lld\n", static_cast<long long>(ResidentKiB()));
+                std::fflush(stdout);
+                if (!m_idle)
+                    QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool m_idle;
+    bool m_done = false;
+};
+
+int Child(const QString &kind, bool idle, int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    FirstPaint watch(idle);
+    std::unique_ptr<QWidget> window;
+    if (kind == u"tivlon") {
+        window = std::make_unique<TMainForm>();
+    } else {
+        window = std::make_unique<QWidget>();
+        window->setFixedSize(692, 473);
+    }
+    window->installEventFilter(&watch);
+    window->show();
+    return app.exec();
+}
+
+struct Started
+{
+    double ms;
+    qint64 rssKiB;
+};
+
+Started StartOnce(const QString &kind)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+    p.waitForReadyRead(10000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    const QByteArray line = p.readAllStandardOutput();
+    p.waitForFinished(10000);
+    return {ms, line.split(' ').value(1).trimmed().toLongLong()};
+}
+
+void StartUp()
+{
+    QList<double> ours, plain, oursRss, plainRss;
+    StartOnce(QStringLiteral("tivlon")); // warm the caches of both
+    StartOnce(QStringLiteral("plain"));
+    for (int i = 0; i < 9; ++i) {
+        const Started a = StartOnce(QStringLiteral("tivlon"));
+        const Started b = StartOnce(QStringLiteral("plain"));
+        ours << a.ms;
+        plain << b.ms;
+        oursRss << a.rssKiB;
+        plainRss << b.rssKiB;
+    }
+    const double o = Median(ours), p = Median(plain);
+    Report({QStringLiteral("start-up to first paint (median of 9)"), o, QStringLiteral("ms"),
+            QStringLiteral("plain Qt window"), p, QStringLiteral("<= 1.25 x"), o <= 1.25 * p});
+    const double orss = Median(oursRss) / 1024, prss = Median(plainRss) / 1024;
+    Report({QStringLiteral("resident memory after start-up"), orss, QStringLiteral("MiB"),
+            QStringLiteral("plain Qt window"), prss, QStringLiteral("<= 1.3 x"), orss <= 1.3 * prss});
+}
+
+void Idle()
+{
+    auto wakeups = [](const QString &kind) {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, QStringLiteral("--idle")});
+        p.waitForReadyRead(10000);
+        QThread::msleep(1000);
+        const qint64 before = ContextSwitches(p.processId());
+        QThread::msleep(5000);
+        const qint64 after = ContextSwitches(p.processId());
+        p.kill();
+        p.waitForFinished();
+        return double(after - before);
+    };
+    const double ours = wakeups(QStringLiteral("tivlon"));
+    const double plain = wakeups(QStringLiteral("plain"));
+    Report({QStringLiteral("wakeups while idle for 5 s"), ours, QString(), QStringLiteral("plain Qt window"), plain,
+            QStringLiteral("0, as plain"), ours <= plain && ours == 0});
+}
+
+// ---- in-process figures ----------------------------------------------------
+
+void FillJournal(int lines)
+{
+    for (int i = MainForm->LogMemo->document()->blockCount(); i < lines; ++i)
+        WriteLog(lcProcedures, QStringLiteral("..Выполняется процедура z13 - увеличение до максимального размера"));
+}
+
+double PressWorth()
+{
+    QList<double> runs;
+    QElapsedTimer t;
+    for (int r = 0; r < 41; ++r) {
+        t.start();
+        WriteLog(lcEvents, QStringLiteral("Отправлено событие 3"));
+        WriteLog(lcProcedures, QStringLiteral("..Выполняется процедура z31 - \"губы сжаты\""));
+        WriteLog(lcProcedures, QStringLiteral("Выполняем выходную процедуру:"));
+        WriteLog(lcProcedures, QStringLiteral("..Выполняется процедура z11 - уменьшение до минимального размера"));
+        WriteLog(lcStateChange, QStringLiteral("Автомат App изменил состояние на состояние 4"));
+        WriteLog(lcProcedures, QStringLiteral("Выполняем входную процедуру:"));
+        WriteLog(lcProcedures, QStringLiteral("..Выполняется процедура перемещения к домику 4 (z4)"));
+        QCoreApplication::processEvents();
+        runs << t.nsecsElapsed() / 1e6;
+    }
+    return Median(runs);
+}
+
+void Journal()
+{
+    TMainForm form;
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    FillJournal(1000);
+    QCoreApplication::processEvents();
+    const double small = PressWorth();
+    const qint64 rssBefore = ResidentKiB();
+    const int linesBefore = form.LogMemo->document()->blockCount();
+    FillJournal(100000);
+    QCoreApplication::processEvents();
+    const qint64 rssAfter = ResidentKiB();
+    const int added = form.LogMemo->document()->blockCount() - linesBefore;
+    const double large = PressWorth();
+    Report({QStringLiteral("7 journal lines + paint, 10^5 lines"), large, QStringLiteral("ms"),
+            QStringLiteral("the same, 10^3 lines"), small, QStringLiteral("<= 1.5 x"), large <= 1.5 * small});
+    const double perLine = (rssAfter - rssBefore) * 1024.0 / added;
+    Report({QStringLiteral("memory per journal line"), perLine, QStringLiteral("B"), QStringLiteral("1 kB"), 1024,
+            QStringLiteral("<= 1 kB"), perLine <= 1024});
+    form.close();
+}
+
+QElapsedTimer Clock;
+QList<qint64> PauseStarts, PauseEnds;
+
+void TimedPause(int ms)
+{
+    PauseStarts << Clock.nsecsElapsed();
+    BlockingPause(ms);
+    PauseEnds << Clock.nsecsElapsed();
+}
+
+void Move()
+{
+    TMainForm form;
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    MovePause = TimedPause;
+    PauseStarts.clear();
+    PauseEnds.clear();
+    Clock.start();
+    Photo->MoveTo(188, 88);
+    const double whole = Clock.nsecsElapsed() / 1e6;
+    QList<double> frames;
+    for (qsizetype i = 0; i < PauseStarts.size(); ++i)
+        frames << (PauseStarts[i] - (i ? PauseEnds[i - 1] : 0)) / 1e6;
+    Report({QStringLiteral("one frame outside its pause, median"), Median(frames), QStringLiteral("ms"),
+            QStringLiteral("worst frame"), Max(frames), QStringLiteral("-"), true});
+    Report({QStringLiteral("a whole move"), whole, QStringLiteral("ms"), QStringLiteral("11 pauses of 90 ms"), 990,
+            QStringLiteral("<= 1.03 x"), whole <= 990 * 1.03});
+    MovePause = BlockingPause;
+    form.close();
+}
+
+qint64 FirstFrameAt = -1;
+
+void FirstFramePause(int)
+{
+    if (FirstFrameAt < 0)
+        FirstFrameAt = Clock.nsecsElapsed();
+}
+
+void Press()
+{
+    TMainForm form;
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    MovePause = FirstFramePause;
+    QList<double> latencies;
+    for (int i = 0; i < 40; ++i) {
+        // e1 takes state 1 to 2 and state 2 back to 1: a move every press.
+        FirstFrameAt = -1;
+        const int lines = form.LogMemo->document()->blockCount();
+        Clock.start();
+        QTest::mouseClick(form.Sig1Btn, Qt::LeftButton);
+        if (FirstFrameAt >= 0 && form.LogMemo->document()->blockCount() > lines)
+            latencies << FirstFrameAt / 1e6;
+    }
+    Report({QStringLiteral("press to event line and first frame, median"), Median(latencies), QStringLiteral("ms"),
+            QStringLiteral("worst press"), Max(latencies), QStringLiteral("< 16 ms"), Max(latencies) < 16});
+    MovePause = BlockingPause;
+    form.close();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QStringList args = [&] {
+        QStringList a;
+        for (int i = 1; i < argc; ++i)
+            a << QString::fromLocal8Bit(argv[i]);
+        return a;
+    }();
+    if (args.value(0) == u"--child")
+        return Child(args.value(1), args.contains(QStringLiteral("--idle")), argc, argv);
+
+    QApplication app(argc, argv);
+    std::printf("Тивлон benchmarks on %s, Qt %s\n", qPrintable(QGuiApplication::platformName()), qVersion());
+    StartUp();
+    Idle();
+    Journal();
+    Move();
+    Press();
+    const bool all = std::all_of(Rows.begin(), Rows.end(), [](const Row &r) { return r.met; });
+    std::printf("%s\n", all ? "every goal met" : "some goals missed");
+    return 0;
+}

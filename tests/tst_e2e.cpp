@@ -1,0 +1,395 @@
+// Тивлон as a person meets it: the real program on its own X server, driven
+// by real X input through xdotool, its journal read back through the
+// clipboard as a person copies it, and its scene read from screenshots.
+
+#include "ChartTable.h"
+#include "MainUnit.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QSet>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// One move takes 11 pauses of 90 ms; this is comfortably past its end.
+constexpr int MoveMs = 1300;
+
+// Centres of the houses in window coordinates (the scene starts at the
+// window's top-left corner).
+const QPoint Centre[6] = {{}, {70, 130}, {188, 88}, {350, 140}, {250, 270}, {420, 230}};
+
+QString Run(const QString &program, const QStringList &args, int timeoutMs = 10000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString Xdotool(const QStringList &args) { return Run(QStringLiteral("xdotool"), args); }
+
+// Asks the window to close, as a window manager does for its close box.
+void SendDeleteWindow(quint32 window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+// The window's size hints: min and max width and height.
+QList<quint32> SizeHints(quint32 window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr);
+    QList<quint32> hints;
+    if (r && xcb_get_property_value_length(r) >= 9 * 4) {
+        const auto *v = static_cast<const quint32 *>(xcb_get_property_value(r));
+        hints = {v[0], v[5], v[6], v[7], v[8]}; // flags, min w, min h, max w, max h
+    }
+    free(r);
+    xcb_disconnect(c);
+    return hints;
+}
+
+// The running program and the ways a person uses it.
+class Tivlon
+{
+public:
+    Tivlon()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(TIVLON_BIN), {});
+        m_process.waitForStarted();
+        window = Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(m_process.processId()),
+                          "--name", QStringLiteral("Тивлон")}).split(u'\n').value(0).toUInt();
+        Xdotool({"windowfocus", "--sync", QString::number(window)});
+        const QString shell = Xdotool({"getwindowgeometry", "--shell", QString::number(window)});
+        for (const QString &line : shell.split(u'\n')) {
+            const QString key = line.section(u'=', 0, 0), value = line.section(u'=', 1);
+            if (key == u"X") geometry.setX(value.toInt());
+            if (key == u"Y") geometry.setY(value.toInt());
+            if (key == u"WIDTH") geometry.setWidth(value.toInt());
+            if (key == u"HEIGHT") geometry.setHeight(value.toInt());
+        }
+    }
+    ~Tivlon()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    void click(QPoint at)
+    {
+        Xdotool({"mousemove", "--window", QString::number(window), QString::number(at.x()), QString::number(at.y()),
+                 "click", "--delay", "0", "1"});
+    }
+    void press(int event) { click({612, 31 + 24 * (event - 1)}); }
+    void toggle(int category) { click({550, 175 + 13 * category}); }
+
+    // Copies the pane as a person does: a click into it, Ctrl+A, Ctrl+C.
+    QStringList journal()
+    {
+        click({300, 400});
+        Xdotool({"key", "--window", QString::number(window), "ctrl+a"});
+        Xdotool({"key", "--window", QString::number(window), "ctrl+c"});
+        QThread::msleep(50);
+        const QString text = Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+        return text.split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QImage screenshot() const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, geometry.x(), geometry.y(), geometry.width(),
+                                                            geometry.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
+    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
+    quint32 window = 0;
+    QRect geometry;
+
+private:
+    QTemporaryDir m_runtime;
+    QProcess m_process;
+};
+
+QStringList Texts(const QStringList &lines)
+{
+    QStringList texts;
+    for (const QString &l : lines)
+        texts << l.section(u' ', 1);
+    return texts;
+}
+
+// The face as a screenshot shows it near a house: the box of its fill
+// colour and the box of the red mouth.
+struct SeenFace
+{
+    QRect fill;
+    QRect mouth;
+};
+
+SeenFace FindFace(const QImage &shot, QPoint centre, QRgb fill)
+{
+    // The fill is what the black outline encloses around the centre.
+    SeenFace f;
+    QSet<QPoint> done{centre};
+    QList<QPoint> todo{centre};
+    while (!todo.isEmpty()) {
+        const QPoint q = todo.takeLast();
+        if ((shot.pixel(q) & 0xFFFFFF) != (fill & 0xFFFFFF) || (q - centre).manhattanLength() > 60)
+            continue;
+        f.fill |= QRect(q, QSize(1, 1));
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+            if (!done.contains(q + d)) {
+                done.insert(q + d);
+                todo.append(q + d);
+            }
+    }
+    for (int y = centre.y() - 30; y <= centre.y() + 30; ++y)
+        for (int x = centre.x() - 30; x <= centre.x() + 30; ++x)
+            if ((shot.pixel(x, y) & 0xFFFFFF) == 0xFF0000)
+                f.mouth |= QRect(x, y, 1, 1);
+    return f;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUp();
+    void walkEveryPair();
+    void filterByClicks();
+    void clicksDuringMoveSendNothing();
+    void closeDuringMove_data();
+    void closeDuringMove();
+    void scene();
+};
+
+void TestEndToEnd::startUp()
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    Tivlon t;
+    QVERIFY(t.window);
+    QCOMPARE(t.geometry.size(), QSize(692, 473));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(qAbs(t.geometry.center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(t.geometry.center().y() - screen.center().y()) <= 1);
+    const QList<quint32> hints = SizeHints(t.window);
+    QCOMPARE(hints.size(), 5);
+    QVERIFY(hints[0] & 16 && hints[0] & 32); // minimum and maximum size given
+    QCOMPARE(hints.mid(1), (QList<quint32>{692, 473, 692, 473}));
+
+    const QStringList lines = t.journal();
+    QCOMPARE(lines.size(), 10);
+    QStringList expected;
+    for (int n = 1; n <= 5; ++n)
+        expected << QStringLiteral("Создается обьект состояния номер %1").arg(n)
+                 << QStringLiteral("Регистрация в обьекте App состояния с номером %1").arg(n);
+    QCOMPARE(Texts(lines), expected);
+    for (const QString &line : lines) {
+        const QTime stamp = QTime::fromString(line.section(u' ', 0, 0), QStringLiteral("HH:mm:ss"));
+        QVERIFY2(stamp.isValid(), qPrintable(line));
+        QVERIFY(qAbs(stamp.secsTo(before.time())) <= 5);
+    }
+}
+
+void TestEndToEnd::walkEveryPair()
+{
+    // From state 1 this walk meets every pair of state and event once at least.
+    const QList<int> events{2, 4, 1, 4, 1, 3, 4, 1, 1, 3, 4, 1, 2, 3, 4, 3, 2, 2, 4, 3, 3, 4, 3, 1, 2};
+    Tivlon t;
+    QStringList expected = Texts(t.journal());
+    int state = 1;
+    double size = 0.5;
+    TColor color = clYellow;
+    double mouth = 0.0;
+    QSet<QPair<int, int>> seen;
+    for (int i = 0; i < events.size(); ++i) {
+        const int e = events[i];
+        const Step &step = ChartStep(state, e);
+        seen.insert({state, e});
+        t.press(e);
+        expected << step.texts;
+        for (const QString &line : step.texts) {
+            if (line == z11) size = 0.0;
+            if (line == z12) size = 0.5;
+            if (line == z13) size = 1.0;
+            if (line == z21) color = clYellow;
+            if (line == z22) color = clWhite;
+            if (line == z23) color = clGreen;
+            if (line == z31) mouth = 0.0;
+            if (line == z32) mouth = 1.0;
+        }
+        if (step.after != state)
+            QThread::msleep(MoveMs);
+        state = step.after;
+        if (i % 6 == 5 || i == events.size() - 1) {
+            // The face: its size, colour, mouth and centre on the house.
+            const SeenFace f = FindFace(t.screenshot(), Centre[state], qRgb(color & 0xFF, (color >> 8) & 0xFF, color >> 16));
+            const int w = size == 0.0 ? 25 : size == 0.5 ? 37 : 50;
+            QVERIFY2(f.fill.isValid(), qPrintable(QStringLiteral("no face on house %1").arg(state)));
+            QCOMPARE(f.fill.width(), w - 2);
+            QCOMPARE(f.fill.height(), w - 2);
+            QVERIFY(qAbs(f.fill.center().x() - Centre[state].x()) <= 1);
+            QVERIFY(qAbs(f.fill.center().y() - Centre[state].y()) <= 1);
+            QCOMPARE(f.mouth.height(), (mouth == 0.0 ? 4 : 12) - 2);
+        }
+    }
+    QCOMPARE(seen.size(), 20);
+    QCOMPARE(Texts(t.journal()), expected);
+}
+
+void TestEndToEnd::filterByClicks()
+{
+    Tivlon t;
+    const int start = int(t.journal().size());
+    t.toggle(lcEvents);
+    t.press(2); // ignored in state 1: with events off it leaves nothing
+    t.press(1);
+    QThread::msleep(MoveMs);
+    t.toggle(lcEvents);
+    t.press(4); // ignored in state 2: only its event line
+    const QStringList got = Texts(t.journal().mid(start));
+    QCOMPARE(got, QStringList(ChartStep(1, 1).texts.mid(1)) << EV(4));
+}
+
+void TestEndToEnd::clicksDuringMoveSendNothing()
+{
+    Tivlon t;
+    const int start = int(t.journal().size());
+    QElapsedTimer move;
+    move.start();
+    t.press(3);
+    // A button and a check box early in the walk, a button near its end.
+    QThread::msleep(300);
+    t.press(1);
+    t.toggle(lcEvents);
+    QThread::msleep(qMax<qint64>(0, 850 - move.elapsed()));
+    t.press(2);
+    QThread::msleep(MoveMs);
+    QCOMPARE(Texts(t.journal().mid(start)), ChartStep(1, 3).texts);
+    t.press(1); // the panel is open again, and events are still written
+    QThread::msleep(MoveMs);
+    QCOMPARE(Texts(t.journal().mid(start)), ChartStep(1, 3).texts + ChartStep(4, 1).texts);
+}
+
+void TestEndToEnd::closeDuringMove_data()
+{
+    QTest::addColumn<int>("afterMs");
+    QTest::newRow("at its start") << 0;
+    QTest::newRow("in the middle") << 500;
+    QTest::newRow("at its end") << 900;
+}
+
+void TestEndToEnd::closeDuringMove()
+{
+    QFETCH(int, afterMs);
+    Tivlon t;
+    t.press(1);
+    QThread::msleep(afterMs);
+    SendDeleteWindow(t.window);
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(t.waitForExit(5000));
+    qInfo("exited %lld ms after the close was asked for", static_cast<long long>(closing.elapsed()));
+    QCOMPARE(t.exitCode(), 0);
+    QCOMPARE(t.errors(), QByteArray());
+}
+
+void TestEndToEnd::scene()
+{
+    Tivlon t;
+    const QImage shot = t.screenshot();
+    const QImage background(QStringLiteral(TIVLON_IMAGES_DIR "/background.bmp"));
+    const QImage house(QStringLiteral(TIVLON_IMAGES_DIR "/house.bmp"));
+    // The background's black frame lies at (8, 16) to (520, 328).
+    for (const QPoint p : {QPoint(8, 16), QPoint(520, 16), QPoint(8, 328), QPoint(520, 328), QPoint(300, 16), QPoint(8, 200)})
+        QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0u);
+    QVERIFY((shot.pixel(9, 17) & 0xFFFFFF) != 0);
+    // Every house is opaque on its walls and roof and lets the diagram show
+    // through its white ground.
+    const QRect face(52, 112, 37, 37); // on house 1 at start
+    for (int k = 1; k <= 5; ++k) {
+        const QPoint corner = Centre[k] - QPoint(32, 32);
+        for (const QPoint local : {QPoint(12, 44), QPoint(27, 5), QPoint(48, 40), QPoint(22, 20)})
+            if (!face.contains(corner + local))
+                QCOMPARE(shot.pixel(corner + local), house.pixel(local));
+        for (const QPoint local : {QPoint(1, 1), QPoint(62, 62), QPoint(2, 40), QPoint(60, 30), QPoint(27, 15), QPoint(31, 37)})
+            if (!face.contains(corner + local))
+                QCOMPARE(shot.pixel(corner + local), background.pixel(corner + local - QPoint(8, 16)));
+    }
+    // Where an arrowhead runs under house 4's ground, the arrow shows.
+    const QPoint tip(228, 247);
+    QCOMPARE(shot.pixel(tip), background.pixel(tip - QPoint(8, 16)));
+    QVERIFY(qRed(shot.pixel(tip)) > 200 && qBlue(shot.pixel(tip)) < 200);
+}
+
+// The test runs on an X server of its own, started before the application.
+int main(int argc, char *argv[])
+{
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "tst_e2e: Xvfb did not start\n");
+        return 1;
+    }
+    const QByteArray display = ':' + xvfb.readAllStandardOutput().trimmed();
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    int status;
+    {
+        QApplication app(argc, argv);
+        TestEndToEnd test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    return status;
+}
+
+#include "tst_e2e.moc"
