@@ -194,8 +194,13 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     logFont.setBold(true);
     LogMemo->setFont(logFont);
 
+    // The stand-in family runs wider than the one the list was laid out for;
+    // a slightly narrower face keeps every caption whole in its 141 pixels.
+    QFont checksFont = Checks->font();
+    checksFont.setStretch(82);
+    Checks->setFont(checksFont);
     for (int i = 0; i < Checks->count(); ++i)
-        Checks->item(i)->setSizeHint(QSize(Checks->viewport()->width(), 13));
+        Checks->item(i)->setSizeHint(QSize(Checks->width() - 2 * Checks->frameWidth(), 13));
 
     // A fixed dialog frame: close box and system menu, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -5,6 +5,7 @@
 #include "AutomataUnit.h"
 #include "Fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScreen>
@@ -27,6 +28,8 @@ private slots:
     void journalCopiesAndWraps();
     void keyboardFocus();
     void lockedPanelDropsClicks();
+    void accessibility();
+    void followsDarkPalette();
 };
 
 void TestMainForm::window()
@@ -196,6 +199,67 @@ void TestMainForm::lockedPanelDropsClicks()
     w->ControlPanel->setEnabled(true);
     QTest::mouseClick(w->Sig4Btn, Qt::LeftButton);
     QCOMPARE(w.texts(before), QStringList{QStringLiteral("Отправлено событие 4")});
+}
+
+namespace {
+
+void Walk(QAccessibleInterface *node, QMultiHash<QString, QAccessible::Role> &found)
+{
+    if (!node)
+        return;
+    const QString name = node->text(QAccessible::Name);
+    if (!name.isEmpty())
+        found.insert(name, node->role());
+    for (int i = 0; i < node->childCount(); ++i)
+        Walk(node->child(i), found);
+}
+
+} // namespace
+
+void TestMainForm::accessibility()
+{
+    Window w;
+    QMultiHash<QString, QAccessible::Role> found;
+    Walk(QAccessible::queryAccessibleInterface(w.get()), found);
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(found.values(QStringLiteral("Событие %1").arg(n)), QList<QAccessible::Role>{QAccessible::Button});
+    for (const char *caption : {"события", "входн./выходн. процедуры", "перемещения", "менеджмент состояний",
+                                "смена состояний"})
+        QVERIFY2(found.values(QString::fromUtf8(caption)).contains(QAccessible::CheckBox)
+                     || found.values(QString::fromUtf8(caption)).contains(QAccessible::ListItem),
+                 caption);
+    QCOMPARE(found.values(QStringLiteral("Журнал работы")).contains(QAccessible::EditableText), true);
+    QCOMPARE(found.values(QStringLiteral("Главное окно")).contains(QAccessible::Grouping), true);
+    QAccessibleInterface *check = QAccessible::queryAccessibleInterface(w->Checks)->child(0);
+    QVERIFY(check && check->state().checkable && check->state().checked);
+}
+
+void TestMainForm::followsDarkPalette()
+{
+    Window w;
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(50, 50, 54));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents(); // the change reaches widgets as posted events
+    for (QGroupBox *box : {w->ControlPanel, w->LogPanel, w->ViewPanel}) {
+        QCOMPARE(box->palette().color(QPalette::Window), QColor(40, 40, 44));
+        QCOMPARE(box->palette().color(QPalette::WindowText), QColor(230, 230, 230));
+    }
+    QCOMPARE(w->Label1->palette().color(QPalette::Window), QColor(40, 40, 44));
+    QCOMPARE(w->LogMemo->palette().color(QPalette::Base), QColor(0, 0, 128));
+    QCOMPARE(w->LogMemo->palette().color(QPalette::Text), QColor(0, 255, 0));
+    // And on screen: the panel's ground turns dark, the journal stays navy.
+    const QImage shot = w->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(w->Label1->geometry().bottomLeft() + w->ControlPanel->pos() + QPoint(1, -1))),
+             QColor(40, 40, 44));
+    QCOMPARE(QColor(shot.pixel(640, 430)), QColor(0, 0, 128));
+    QApplication::setPalette(light);
 }
 
 QTEST_MAIN(TestMainForm)
