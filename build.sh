@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fontconfig fonts-liberation2)
-TEST_PACKAGES=(xvfb xdotool xclip)
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2)
+TEST_PACKAGES=(xvfb xdotool xclip desktop-file-utils appstream dpkg-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -28,9 +28,11 @@ stage_start=0
 stage() { stage_start=$SECONDS; echo "== $1"; }
 stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; }
 
-build() { # preset: dev (build/) or sanitize (build-sanitize/)
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1"
+build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
+    local preset=$1
+    shift
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
 case "${1:-}" in
@@ -40,7 +42,7 @@ run)
         exit 1
     fi
     install_missing "${BUILD_PACKAGES[@]}"
-    build dev
+    build dev tivlon
     exec build/src/tivlon
     ;;
 test)

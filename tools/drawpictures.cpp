@@ -275,15 +275,35 @@ QImage House()
 
 } // namespace
 
+// The program's icon: the house on a see-through ground, scaled by whole
+// factors so that no new colours appear.
+QImage Icon(const QImage &house, int size)
+{
+    QImage icon = house.convertToFormat(QImage::Format_ARGB32);
+    const QRgb ground = icon.pixel(0, icon.height() - 1);
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (icon.pixel(x, y) == ground)
+                icon.setPixel(x, y, 0);
+    return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 int main(int argc, char *argv[])
 {
+    // Usage: drawpictures IMAGES_DIR [ICONS_DIR]
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    const bool ok = Save(Background(), out.filePath(QStringLiteral("background.bmp")))
-                    && Save(House(), out.filePath(QStringLiteral("house.bmp")));
+    const QImage house = House();
+    bool ok = Save(Background(), out.filePath(QStringLiteral("background.bmp")))
+              && Save(house, out.filePath(QStringLiteral("house.bmp")));
+    if (ok && argc > 2) {
+        const QDir icons(QString::fromLocal8Bit(argv[2]));
+        for (int size : {64, 128, 256})
+            ok = ok && Icon(house, size).save(icons.filePath(QStringLiteral("tivlon-%1.png").arg(size)));
+    }
     if (!ok) {
-        std::fprintf(stderr, "drawpictures: cannot write into %s\n", qPrintable(out.path()));
+        std::fprintf(stderr, "drawpictures: cannot write the pictures\n");
         return 1;
     }
     return 0;
