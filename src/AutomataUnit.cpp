@@ -17,9 +17,11 @@ TState::TState(TApp *automaton, int x, int y)
     // The marker: a copy of the template house centred on (X, Y), and the
     // number near its upper right corner. Both belong to the window.
     House = new QLabel(MainForm->ViewPanel);
-    const QPixmap house = KeyedPixmap(MainForm->HouseImage->pixmap().toImage());
-    House->setPixmap(house);
-    House->setGeometry(X - house.width() / 2, Y - house.height() / 2, house.width(), house.height());
+    const QImage picture = MainForm->HouseImage->pixmap().toImage();
+    House->setPixmap(KeyedPixmap(picture, MainForm->devicePixelRatioF()));
+    const int w = picture.width();
+    const int h = picture.height();
+    House->setGeometry(X - w / 2, Y - h / 2, w, h);
     House->show();
 
     NumberLabel = new QLabel(MainForm->ViewPanel);
@@ -88,7 +90,17 @@ void TApp::ChangeState(int n)
     Current->EntryProc();
 }
 
-QPixmap KeyedPixmap(const QImage &picture)
+QPixmap CrispPixmap(const QImage &picture, qreal devicePixelRatio)
+{
+    if (picture.isNull() || devicePixelRatio == 1.0)
+        return QPixmap::fromImage(picture);
+    const QSize size(qRound(picture.width() * devicePixelRatio), qRound(picture.height() * devicePixelRatio));
+    QPixmap scaled = QPixmap::fromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    return scaled;
+}
+
+QPixmap KeyedPixmap(const QImage &picture, qreal devicePixelRatio)
 {
     if (picture.isNull())
         return {};
@@ -100,5 +112,5 @@ QPixmap KeyedPixmap(const QImage &picture)
             if (row[x] == key)
                 row[x] = 0;
     }
-    return QPixmap::fromImage(keyed);
+    return CrispPixmap(keyed, devicePixelRatio);
 }

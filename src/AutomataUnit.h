@@ -61,4 +61,9 @@ private:
 };
 
 // A picture drawn without the pixels of its lower-left pixel's exact colour.
-QPixmap KeyedPixmap(const QImage &picture);
+// At a device pixel ratio other than 1 its pixels are repeated, never
+// blended, so that no new colour appears.
+QPixmap KeyedPixmap(const QImage &picture, qreal devicePixelRatio = 1.0);
+
+// A picture at the screen's density, its pixels repeated, never blended.
+QPixmap CrispPixmap(const QImage &picture, qreal devicePixelRatio);

@@ -188,6 +188,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     setFont(windowFont);
 
     setupUi(this);
+    ViewImage->setPixmap(CrispPixmap(ViewImage->pixmap().toImage(), devicePixelRatioF()));
 
     QFont logFont(InstalledFamily(QStringLiteral("Courier New")));
     logFont.setPixelSize(12);

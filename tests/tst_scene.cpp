@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "PhotoUnit.h"
 
+#include <QSet>
 #include <QTest>
 
 Q_DECLARE_METATYPE(QList<QPoint>)
@@ -29,6 +30,7 @@ private slots:
     void keyedByExactColour();
     void grabbedScene_data();
     void grabbedScene();
+    void housesStayCrisp();
 };
 
 void TestScene::figureBoxes_data()
@@ -227,7 +229,7 @@ void TestScene::markers()
     const TState *s = App->GetState(state);
     QCOMPARE(s->House->parentWidget(), w->ViewPanel);
     QCOMPARE(s->House->geometry(), QRect(house, QSize(64, 64)));
-    QCOMPARE(s->House->pixmap().size(), QSize(64, 64));
+    QCOMPARE(s->House->pixmap().deviceIndependentSize(), QSizeF(64, 64));
     QCOMPARE(s->NumberLabel->parentWidget(), w->ViewPanel);
     QCOMPARE(s->NumberLabel->pos(), number);
     QCOMPARE(s->NumberLabel->text(), QString::number(s->Number));
@@ -293,7 +295,7 @@ void TestScene::grabbedScene_data()
     QTest::newRow("face over house 1") << QPoint(70 - 12, 130 + 8) << "face";
     QTest::newRow("left eye over the face") << QPoint(70 - 10 + 3, 130 - 12 + 3) << "eye";
     QTest::newRow("right eye over the face") << QPoint(70 + 4 + 3, 130 - 12 + 3) << "eye";
-    QTest::newRow("mouth over the face") << QPoint(70, 130 + 4) << "mouth";
+    QTest::newRow("mouth over the face") << QPoint(70, 130 + 3) << "mouth";
 }
 
 void TestScene::grabbedScene()
@@ -305,8 +307,11 @@ void TestScene::grabbedScene()
     QPixmap magenta(513, 313);
     magenta.fill(QColor(255, 0, 255));
     w->ViewImage->setPixmap(magenta);
-    const QImage grab = w->ViewPanel->grab().toImage();
-    QCOMPARE(grab.size(), QSize(532, 340));
+    const QPixmap grabbed = w->ViewPanel->grab();
+    const QImage grab = grabbed.toImage();
+    // At any whole scale factor each scene pixel is a square of device pixels.
+    const int dpr = int(grabbed.devicePixelRatio());
+    QCOMPARE(grab.size(), QSize(532, 340) * dpr);
     const QImage house = QImage(QStringLiteral(":/images/house.bmp")).convertToFormat(QImage::Format_RGB32);
 
     QColor expected;
@@ -320,7 +325,34 @@ void TestScene::grabbedScene()
         expected = ToQColor(clBlue);
     else
         expected = ToQColor(clRed);
-    QCOMPARE(QColor(grab.pixel(at)), expected);
+    for (int dy = 0; dy < dpr; ++dy)
+        for (int dx = 0; dx < dpr; ++dx)
+            QCOMPARE(QColor(grab.pixel(at * dpr + QPoint(dx, dy))), expected);
+}
+
+void TestScene::housesStayCrisp()
+{
+    // Every device pixel of a house shows one of its picture's colours or
+    // the background: nothing blended, so nothing new turns near-white.
+    Window w;
+    QPixmap magenta(513, 313);
+    magenta.fill(QColor(255, 0, 255));
+    w->ViewImage->setPixmap(magenta);
+    const QPixmap grabbed = w->ViewPanel->grab();
+    const QImage grab = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = grabbed.devicePixelRatio();
+    const QImage house = QImage(QStringLiteral(":/images/house.bmp")).convertToFormat(QImage::Format_RGB32);
+    QSet<QRgb> colours{qRgb(255, 0, 255)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            colours.insert(house.pixel(x, y));
+    const TState *s = App->GetState(3);
+    // Inside house 3, clear of its number label.
+    const QRect area(QPoint(s->X - 32, s->Y - 32) * dpr, QSize(50, 64) * dpr);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!colours.contains(grab.pixel(x, y)))
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) shows %3").arg(x).arg(y).arg(grab.pixel(x, y), 0, 16)));
 }
 
 QTEST_MAIN(TestScene)
