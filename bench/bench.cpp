@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -109,6 +110,11 @@ int Child(const QString &kind, bool idle, int argc, char **argv)
     std::unique_ptr<QWidget> window;
     if (kind == u"tivlon") {
         window = std::make_unique<TMainForm>();
+    } else if (kind == u"text") {
+        // The plain window with one line of text: what any text costs.
+        window = std::make_unique<QWidget>();
+        window->setFixedSize(692, 473);
+        new QLabel(QStringLiteral("Журнал работы"), window.get());
     } else {
         window = std::make_unique<QWidget>();
         window->setFixedSize(692, 473);
@@ -139,23 +145,30 @@ Started StartOnce(const QString &kind)
 
 void StartUp()
 {
-    QList<double> ours, plain, oursRss, plainRss;
-    StartOnce(QStringLiteral("tivlon")); // warm the caches of both
-    StartOnce(QStringLiteral("plain"));
+    QList<double> ours, plain, text, oursRss, plainRss, textRss;
+    for (const char *kind : {"tivlon", "plain", "text"}) // warm the caches
+        StartOnce(QString::fromLatin1(kind));
     for (int i = 0; i < 9; ++i) {
         const Started a = StartOnce(QStringLiteral("tivlon"));
         const Started b = StartOnce(QStringLiteral("plain"));
+        const Started c = StartOnce(QStringLiteral("text"));
         ours << a.ms;
         plain << b.ms;
+        text << c.ms;
         oursRss << a.rssKiB;
         plainRss << b.rssKiB;
+        textRss << c.rssKiB;
     }
-    const double o = Median(ours), p = Median(plain);
+    const double o = Median(ours), p = Median(plain), t = Median(text);
     Report({QStringLiteral("start-up to first paint (median of 9)"), o, QStringLiteral("ms"),
             QStringLiteral("plain Qt window"), p, QStringLiteral("<= 1.25 x"), o <= 1.25 * p});
-    const double orss = Median(oursRss) / 1024, prss = Median(plainRss) / 1024;
+    Report({QStringLiteral("  for reference: plain window with a label"), t, QStringLiteral("ms"),
+            QStringLiteral("plain Qt window"), p, QStringLiteral("-"), true});
+    const double orss = Median(oursRss) / 1024, prss = Median(plainRss) / 1024, trss = Median(textRss) / 1024;
     Report({QStringLiteral("resident memory after start-up"), orss, QStringLiteral("MiB"),
             QStringLiteral("plain Qt window"), prss, QStringLiteral("<= 1.3 x"), orss <= 1.3 * prss});
+    Report({QStringLiteral("  for reference: plain window with a label"), trss, QStringLiteral("MiB"),
+            QStringLiteral("plain Qt window"), prss, QStringLiteral("-"), true});
 }
 
 void Idle()

@@ -5,8 +5,10 @@
 #include "StateUnit.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QtEndian>
 
 #include <utility>
 
@@ -168,12 +170,43 @@ void SendEvent(int e)
         ReleaseObjects();
 }
 
+QImage LoadPicture(const QString &path)
+{
+    // The pictures are 24-bit uncompressed BMPs: their rows are copied
+    // straight into the image, which saves the general reader's work at
+    // every start. Anything else goes to the general reader.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    if (bytes.size() < 54 || d[0] != 'B' || d[1] != 'M' || qFromLittleEndian<quint32>(d + 14) < 40
+        || qFromLittleEndian<quint16>(d + 28) != 24 || qFromLittleEndian<quint32>(d + 30) != 0)
+        return QImage::fromData(bytes);
+    const qint32 width = qFromLittleEndian<qint32>(d + 18);
+    const qint32 height = qFromLittleEndian<qint32>(d + 22);
+    const quint32 offset = qFromLittleEndian<quint32>(d + 10);
+    const qint64 rowLength = (qint64(width) * 3 + 3) & ~qint64(3);
+    const qint64 rows = qAbs(qint64(height));
+    if (width <= 0 || rows == 0 || width > 32768 || rows > 32768 || offset + rowLength * rows > quint64(bytes.size()))
+        return QImage::fromData(bytes);
+    QImage image(width, int(rows), QImage::Format_BGR888);
+    for (int y = 0; y < rows; ++y) {
+        const qint64 stored = height > 0 ? rows - 1 - y : y; // positive height: bottom-up
+        memcpy(image.scanLine(y), d + offset + stored * rowLength, size_t(width) * 3);
+    }
+    return image;
+}
+
 QString InstalledFamily(const QString &designFamily)
 {
     // Metric-compatible stand-ins for the fonts the window was designed with.
     const bool fixed = designFamily == u"Courier New";
     const QString standIn = fixed ? QStringLiteral("Liberation Mono") : QStringLiteral("Liberation Sans");
-    if (QFontDatabase::hasFamily(standIn))
+    // families() lists what fontconfig found; hasFamily() would also run
+    // fontconfig's substitution rules on the name, some milliseconds at start.
+    static const QStringList installed = QFontDatabase::families();
+    if (installed.contains(standIn))
         return standIn;
     return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family();
 }
@@ -188,7 +221,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     setFont(windowFont);
 
     setupUi(this);
-    ViewImage->setPixmap(CrispPixmap(ViewImage->pixmap().toImage(), devicePixelRatioF()));
+    ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), devicePixelRatioF()));
+    HouseImage->setPixmap(QPixmap::fromImage(LoadPicture(QStringLiteral(":/images/house.bmp"))));
 
     QFont logFont(InstalledFamily(QStringLiteral("Courier New")));
     logFont.setPixelSize(12);

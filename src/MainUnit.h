@@ -62,5 +62,8 @@ void SendEvent(int e);
 QString StampFormat(const QLocale &locale);
 QString TimeStamp(const QLocale &locale, QTime time);
 
+// One of the window's pictures, from its BMP file.
+QImage LoadPicture(const QString &path);
+
 // An installed stand-in for a font family the window was designed with.
 QString InstalledFamily(const QString &designFamily);

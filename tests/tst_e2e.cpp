@@ -26,7 +26,7 @@
 namespace {
 
 // One move takes 11 pauses of 90 ms; this is comfortably past its end.
-constexpr int MoveMs = 1300;
+constexpr int MoveMs = 1500;
 
 // Centres of the houses in window coordinates (the scene starts at the
 // window's top-left corner).
@@ -125,13 +125,27 @@ public:
     void toggle(int category) { click({550, 175 + 13 * category}); }
 
     // Copies the pane as a person does: a click into it, Ctrl+A, Ctrl+C.
+    // The clipboard first holds a marker, so that a slow copy is waited for
+    // rather than mistaken for the one before.
     QStringList journal()
     {
+        const QString marker = QStringLiteral("not copied yet %1").arg(++m_copies);
+        QProcess set;
+        set.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard", "-loops", "1"});
+        set.write(marker.toUtf8());
+        set.closeWriteChannel();
+        QThread::msleep(20);
         click({300, 400});
         Xdotool({"key", "--window", QString::number(window), "ctrl+a"});
         Xdotool({"key", "--window", QString::number(window), "ctrl+c"});
-        QThread::msleep(50);
-        const QString text = Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+        QString text;
+        for (int tries = 0; tries < 100; ++tries) {
+            text = Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+            if (!text.isEmpty() && text != marker)
+                break;
+            QThread::msleep(20);
+        }
+        set.waitForFinished(1000);
         return text.split(u'\n', Qt::SkipEmptyParts);
     }
 
@@ -151,6 +165,7 @@ public:
 private:
     QTemporaryDir m_runtime;
     QProcess m_process;
+    int m_copies = 0;
 };
 
 QStringList Texts(const QStringList &lines)
