@@ -2,7 +2,11 @@
 // see in them — the frame, the group outlines, the arrows and their labels,
 // empty spots for the houses, and the house with its see-through spots.
 
+#include "MainUnit.h"
+
+#include <QBuffer>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QImage>
 #include <QTest>
 #include <QtEndian>
@@ -43,6 +47,8 @@ private slots:
     void stateCentresAreEmpty();
     void houseInk();
     void houseSeeThroughSpots();
+    void loader_data();
+    void loader();
 };
 
 void TestPictures::format_data()
@@ -51,8 +57,8 @@ void TestPictures::format_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("size");
-    QTest::newRow("background") << "background.bmp" << 513 << 313 << 482074;
-    QTest::newRow("house") << "house.bmp" << 64 << 64 << 12342;
+    QTest::newRow("background") << "background.bmp" << 513 << 313 << 482074 << true;
+    QTest::newRow("house") << "house.bmp" << 64 << 64 << 12342 << true;
 }
 
 void TestPictures::format()
@@ -269,6 +275,52 @@ void TestPictures::houseSeeThroughSpots()
     for (const QPoint p : inside)
         if (p != QPoint(27, 15))
             QVERIFY(QRect(QPoint(29, 36), QPoint(34, 39)).contains(p));
+}
+
+void TestPictures::loader_data()
+{
+    // The window's own reader against Qt's, on the pictures and on files
+    // it must hand to Qt's reader or refuse.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("whole"); // false: Qt's reader reads what is there
+    auto read = [](const char *name) {
+        QFile f(ImagePath(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray house = read("house.bmp");
+    QByteArray topDown = house;
+    qToLittleEndian<qint32>(-64, reinterpret_cast<uchar *>(topDown.data()) + 22);
+    QImage small(3, 2, QImage::Format_ARGB32);
+    small.fill(qRgba(10, 20, 30, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    QTest::newRow("background") << read("background.bmp") << true;
+    QTest::newRow("house") << house << true;
+    QTest::newRow("rows top-down") << topDown << true;
+    QTest::newRow("cut short") << house.left(4000) << false;
+    QTest::newRow("header only") << house.left(54) << true;
+    QTest::newRow("not a BMP") << png << true;
+    QTest::newRow("empty") << QByteArray() << true;
+}
+
+void TestPictures::loader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, whole);
+    QTemporaryFile f;
+    QVERIFY(f.open());
+    f.write(file);
+    f.close();
+    const QImage ours = LoadPicture(f.fileName());
+    const QImage qts = QImage::fromData(file);
+    QCOMPARE(ours.isNull(), qts.isNull());
+    if (whole && !qts.isNull())
+        QCOMPARE(ours.convertToFormat(QImage::Format_RGB32), qts.convertToFormat(QImage::Format_RGB32));
+    else if (!qts.isNull())
+        QCOMPARE(ours.size(), qts.size());
 }
 
 QTEST_MAIN(TestPictures)
