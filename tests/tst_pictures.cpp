@@ -57,8 +57,8 @@ void TestPictures::format_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("size");
-    QTest::newRow("background") << "background.bmp" << 513 << 313 << 482074 << true;
-    QTest::newRow("house") << "house.bmp" << 64 << 64 << 12342 << true;
+    QTest::newRow("background") << "background.bmp" << 513 << 313 << 482074;
+    QTest::newRow("house") << "house.bmp" << 64 << 64 << 12342;
 }
 
 void TestPictures::format()
