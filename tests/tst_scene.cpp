@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "PhotoUnit.h"
 
+#include <QPaintEvent>
 #include <QSet>
 #include <QTest>
 
@@ -23,6 +24,7 @@ private slots:
     void moveFrames();
     void moveKeepsLooks();
     void realMove();
+    void frameRepaintsOnlyTheFigure();
     void clicksDuringMoveSendNothing();
     void markers_data();
     void markers();
@@ -187,6 +189,46 @@ void TestScene::realMove()
     Photo->MoveTo(188, 88);
     QCOMPARE(QPoint(Photo->X, Photo->Y), QPoint(188, 88));
     QVERIFY(w->ControlPanel->isEnabled());
+}
+
+namespace {
+
+// Collects the regions that the scene's background repaints.
+class RepaintLog : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+    QList<QRegion> regions;
+};
+
+} // namespace
+
+void TestScene::frameRepaintsOnlyTheFigure()
+{
+    // Each frame repaints what the figure covered and covers, never the
+    // whole scene.
+    Window w;
+    QCoreApplication::processEvents();
+    RepaintLog log;
+    w->ViewImage->installEventFilter(&log);
+    Photo->SetSize(1.0);
+    Photo->MoveTo(188, 88);
+    w->ViewImage->removeEventFilter(&log);
+    QVERIFY(!log.regions.isEmpty());
+    // The face's boxes along the walk, in the background's coordinates.
+    QRect walked;
+    for (const QPoint c : {QPoint(70, 130), QPoint(188, 88)})
+        walked |= QRect(c - QPoint(25, 25), QSize(50, 50)).translated(-w->ViewImage->pos());
+    for (const QRegion &r : std::as_const(log.regions)) {
+        QVERIFY2(walked.contains(r.boundingRect()), qPrintable(QStringLiteral("repainted %1,%2 %3x%4")
+            .arg(r.boundingRect().x()).arg(r.boundingRect().y()).arg(r.boundingRect().width()).arg(r.boundingRect().height())));
+        QVERIFY(r.boundingRect().width() * r.boundingRect().height() < 513 * 313 / 8);
+    }
 }
 
 void TestScene::clicksDuringMoveSendNothing()
