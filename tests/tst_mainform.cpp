@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -117,7 +118,23 @@ void TestMainForm::filterList()
         QCOMPARE(w->Checks->item(i)->text(), captions[i]);
         QCOMPARE(w->Checks->item(i)->checkState(), Qt::Checked);
         QCOMPARE(w->Checks->visualItemRect(w->Checks->item(i)).height(), 13);
+        // The caption is drawn whole, not elided, in the room the style gives it.
+        QStyleOptionViewItem opt;
+        opt.initFrom(w->Checks);
+        opt.widget = w->Checks;
+        opt.font = w->Checks->font();
+        opt.fontMetrics = QFontMetrics(opt.font);
+        opt.text = captions[i];
+        opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        opt.checkState = Qt::Checked;
+        opt.rect = w->Checks->visualItemRect(w->Checks->item(i));
+        QStyle *style = w->Checks->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, w->Checks) + 1;
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w->Checks);
+        QVERIFY2(opt.fontMetrics.horizontalAdvance(captions[i]) <= room.width() - 2 * margin, qPrintable(captions[i]));
     }
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(w->Sig1Btn), static_cast<QAbstractButton *>(w->Sig4Btn)})
+        QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) < b->width() - 8);
     // A person unticks an item with the mouse.
     const QRect first = w->Checks->visualItemRect(w->Checks->item(lcEvents));
     QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, first.center().y()));
@@ -255,10 +272,11 @@ void TestMainForm::followsDarkPalette()
     QCOMPARE(w->LogMemo->palette().color(QPalette::Base), QColor(0, 0, 128));
     QCOMPARE(w->LogMemo->palette().color(QPalette::Text), QColor(0, 255, 0));
     // And on screen: the panel's ground turns dark, the journal stays navy.
-    const QImage shot = w->grab().toImage();
-    QCOMPARE(QColor(shot.pixel(w->Label1->geometry().bottomLeft() + w->ControlPanel->pos() + QPoint(1, -1))),
-             QColor(40, 40, 44));
-    QCOMPARE(QColor(shot.pixel(640, 430)), QColor(0, 0, 128));
+    const QPixmap grabbed = w->grab();
+    const QImage shot = grabbed.toImage();
+    auto at = [&](QPoint p) { return QColor(shot.pixel(((QPointF(p) + QPointF(0.5, 0.5)) * grabbed.devicePixelRatio()).toPoint())); };
+    QCOMPARE(at(w->Label1->geometry().bottomLeft() + w->ControlPanel->pos() + QPoint(1, -1)), QColor(40, 40, 44));
+    QCOMPARE(at(QPoint(640, 430)), QColor(0, 0, 128));
     QApplication::setPalette(light);
 }
 
