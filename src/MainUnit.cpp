@@ -190,10 +190,15 @@ QImage LoadPicture(const QString &path)
     const qint64 rows = qAbs(qint64(height));
     if (width <= 0 || rows == 0 || width > 32768 || rows > 32768 || offset + rowLength * rows > quint64(bytes.size()))
         return QImage::fromData(bytes);
-    QImage image(width, int(rows), QImage::Format_BGR888);
+    // Straight into the screen's own pixel format, so that making the
+    // pixmap needs no conversion.
+    QImage image(width, int(rows), QImage::Format_RGB32);
     for (int y = 0; y < rows; ++y) {
         const qint64 stored = height > 0 ? rows - 1 - y : y; // positive height: bottom-up
-        memcpy(image.scanLine(y), d + offset + stored * rowLength, size_t(width) * 3);
+        const uchar *bgr = d + offset + stored * rowLength;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, bgr += 3)
+            out[x] = qRgb(bgr[2], bgr[1], bgr[0]);
     }
     return image;
 }
