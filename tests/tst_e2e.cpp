@@ -63,7 +63,9 @@ void SendDeleteWindow(quint32 window)
     ev.data.data32[0] = atom("WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
-    xcb_flush(c);
+    // A round trip, so that the server has handled the message before this
+    // connection goes; a bare flush and disconnect can lose it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
