@@ -25,9 +25,6 @@
 
 namespace {
 
-// One move takes 11 pauses of 90 ms; this is comfortably past its end.
-constexpr int MoveMs = 1500;
-
 // Centres of the houses in window coordinates (the scene starts at the
 // window's top-left corner).
 const QPoint Centre[6] = {{}, {70, 130}, {188, 88}, {350, 140}, {250, 270}, {420, 230}};
@@ -157,6 +154,29 @@ public:
                                                             geometry.height()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // Whether the control panel takes input: its buttons' captions are dark
+    // then, and greyed while the face walks.
+    bool panelEnabled() const
+    {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, geometry.x() + 560, geometry.y() + 24, 100, 14).toImage();
+        int darkest = 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                darkest = qMin(darkest, qGray(shot.pixel(x, y)));
+        return darkest < 100;
+    }
+
+    // Waits out a move: the panel locks, then opens again.
+    void waitForMove()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (panelEnabled() && t.elapsed() < 1000)
+            QThread::msleep(10);
+        while (!panelEnabled() && t.elapsed() < 10000)
+            QThread::msleep(10);
+    }
+
     bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     QByteArray errors() { return m_process.readAllStandardError(); }
@@ -282,7 +302,7 @@ void TestEndToEnd::walkEveryPair()
             if (line == z32) mouth = 1.0;
         }
         if (step.after != state)
-            QThread::msleep(MoveMs);
+            t.waitForMove();
         state = step.after;
         if (i % 6 == 5 || i == events.size() - 1) {
             // The face: its size, colour, mouth and centre on the house.
@@ -307,7 +327,7 @@ void TestEndToEnd::filterByClicks()
     t.toggle(lcEvents);
     t.press(2); // ignored in state 1: with events off it leaves nothing
     t.press(1);
-    QThread::msleep(MoveMs);
+    t.waitForMove();
     t.toggle(lcEvents);
     t.press(4); // ignored in state 2: only its event line
     const QStringList got = Texts(t.journal().mid(start));
@@ -327,10 +347,10 @@ void TestEndToEnd::clicksDuringMoveSendNothing()
     t.toggle(lcEvents);
     QThread::msleep(qMax<qint64>(0, 850 - move.elapsed()));
     t.press(2);
-    QThread::msleep(MoveMs);
+    t.waitForMove();
     QCOMPARE(Texts(t.journal().mid(start)), ChartStep(1, 3).texts);
     t.press(1); // the panel is open again, and events are still written
-    QThread::msleep(MoveMs);
+    t.waitForMove();
     QCOMPARE(Texts(t.journal().mid(start)), ChartStep(1, 3).texts + ChartStep(4, 1).texts);
 }
 
