@@ -86,7 +86,8 @@ void TPhoto::Redraw()
 }
 
 // One step of a move: start + (target - start) * i / 10, rounded. The
-// product is taken in 64 bits so that no pair of coordinates overflows.
+// distance and its product with i are taken in 64 bits, where they cannot
+// overflow.
 static int Step(int start, int target, int i)
 {
     return start + Round(static_cast<double>((static_cast<qint64>(target) - start) * i) / 10.0);
