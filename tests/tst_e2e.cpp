@@ -341,11 +341,12 @@ void TestEndToEnd::clicksDuringMoveSendNothing()
     QElapsedTimer move;
     move.start();
     t.press(3);
-    // A button and a check box early in the walk, a button near its end.
+    // A button and a check box early in the walk, a button late in it, with
+    // room to spare before its end on a busy machine.
     QThread::msleep(300);
     t.press(1);
     t.toggle(lcEvents);
-    QThread::msleep(qMax<qint64>(0, 850 - move.elapsed()));
+    QThread::msleep(qMax<qint64>(0, 700 - move.elapsed()));
     t.press(2);
     t.waitForMove();
     QCOMPARE(Texts(t.journal().mid(start)), ChartStep(1, 3).texts);
