@@ -193,6 +193,13 @@ void Idle()
 
 // ---- in-process figures ----------------------------------------------------
 
+void Show(TMainForm &form)
+{
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::fprintf(stderr, "tivlon-bench: the window was never exposed\n");
+}
+
 void FillJournal(int lines)
 {
     for (int i = MainForm->LogMemo->document()->blockCount(); i < lines; ++i)
@@ -221,8 +228,7 @@ double PressWorth()
 void Journal()
 {
     TMainForm form;
-    form.show();
-    QTest::qWaitForWindowExposed(&form);
+    Show(form);
     FillJournal(1000);
     QCoreApplication::processEvents();
     const double small = PressWorth();
@@ -254,8 +260,7 @@ void TimedPause(int ms)
 void Move()
 {
     TMainForm form;
-    form.show();
-    QTest::qWaitForWindowExposed(&form);
+    Show(form);
     MovePause = TimedPause;
     PauseStarts.clear();
     PauseEnds.clear();
@@ -284,8 +289,7 @@ void FirstFramePause(int)
 void Press()
 {
     TMainForm form;
-    form.show();
-    QTest::qWaitForWindowExposed(&form);
+    Show(form);
     MovePause = FirstFramePause;
     QList<double> latencies;
     for (int i = 0; i < 40; ++i) {

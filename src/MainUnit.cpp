@@ -172,9 +172,9 @@ void SendEvent(int e)
 
 QImage LoadPicture(const QString &path)
 {
-    // The pictures are 24-bit uncompressed BMPs: their rows are copied
-    // straight into the image, which saves the general reader's work at
-    // every start. Anything else goes to the general reader.
+    // The pictures are 24-bit uncompressed BMPs: their rows are read here
+    // directly, which saves the general reader's work at every start.
+    // Anything else goes to the general reader.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -188,7 +188,7 @@ QImage LoadPicture(const QString &path)
     const quint32 offset = qFromLittleEndian<quint32>(d + 10);
     const qint64 rowLength = (qint64(width) * 3 + 3) & ~qint64(3);
     const qint64 rows = qAbs(qint64(height));
-    if (width <= 0 || rows == 0 || width > 32768 || rows > 32768 || offset + rowLength * rows > quint64(bytes.size()))
+    if (width <= 0 || rows == 0 || width > 32768 || rows > 32768 || qint64(offset) + rowLength * rows > bytes.size())
         return QImage::fromData(bytes);
     // Straight into the screen's own pixel format, so that making the
     // pixmap needs no conversion.
