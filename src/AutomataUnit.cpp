@@ -1,10 +1,10 @@
 #include "AutomataUnit.h"
 
 #include "MainUnit.h"
+#include "ToolkitUnit.h"
 
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 
 int NextStateNumber = 1;
 
@@ -88,29 +88,4 @@ void TApp::ChangeState(int n)
     WriteLog(lcStateChange, QStringLiteral("Автомат App изменил состояние на состояние ") + QString::number(n));
     WriteLog(lcProcedures, QStringLiteral("Выполняем входную процедуру:"));
     Current->EntryProc();
-}
-
-QPixmap CrispPixmap(const QImage &picture, qreal devicePixelRatio)
-{
-    if (picture.isNull() || devicePixelRatio == 1.0)
-        return QPixmap::fromImage(picture);
-    const QSize size(qRound(picture.width() * devicePixelRatio), qRound(picture.height() * devicePixelRatio));
-    QPixmap scaled = QPixmap::fromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    scaled.setDevicePixelRatio(devicePixelRatio);
-    return scaled;
-}
-
-QPixmap KeyedPixmap(const QImage &picture, qreal devicePixelRatio)
-{
-    if (picture.isNull())
-        return {};
-    QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = keyed.pixel(0, keyed.height() - 1);
-    for (int y = 0; y < keyed.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(keyed.scanLine(y));
-        for (int x = 0; x < keyed.width(); ++x)
-            if (row[x] == key)
-                row[x] = 0;
-    }
-    return CrispPixmap(keyed, devicePixelRatio);
 }

@@ -3,9 +3,7 @@
 #include <QList>
 #include <QtGlobal>
 
-class QImage;
 class QLabel;
-class QPixmap;
 class TApp;
 
 // The base of every state: a serial number, the centre of its house on the
@@ -59,11 +57,3 @@ public:
 private:
     Q_DISABLE_COPY_MOVE(TApp)
 };
-
-// A picture drawn without the pixels of its lower-left pixel's exact colour.
-// At a device pixel ratio other than 1 its pixels are repeated, never
-// blended, so that no new colour appears.
-QPixmap KeyedPixmap(const QImage &picture, qreal devicePixelRatio = 1.0);
-
-// A picture at the screen's density, its pixels repeated, never blended.
-QPixmap CrispPixmap(const QImage &picture, qreal devicePixelRatio);

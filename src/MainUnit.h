@@ -2,8 +2,6 @@
 
 #include "ui_MainUnit.h"
 
-#include <QLocale>
-#include <QTime>
 #include <QWidget>
 
 class TApp;
@@ -55,15 +53,3 @@ void WriteLog(int category, const QString &text);
 
 // Hands an event to the automaton.
 void SendEvent(int e);
-
-// The journal's time stamp: the locale's long time of day without its time
-// zone, as hour, minutes and seconds joined by the locale's separator, with
-// the AM/PM designator before or after where the locale has one.
-QString StampFormat(const QLocale &locale);
-QString TimeStamp(const QLocale &locale, QTime time);
-
-// One of the window's pictures, from its BMP file.
-QImage LoadPicture(const QString &path);
-
-// An installed stand-in for a font family the window was designed with.
-QString InstalledFamily(const QString &designFamily);

@@ -3,50 +3,8 @@
 #include "MainUnit.h"
 
 #include <QCoreApplication>
-#include <QPainter>
-#include <QThread>
-
-#include <cmath>
-
-QColor ToQColor(TColor c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-int Round(double v)
-{
-    // The default floating-point rounding mode goes to the even neighbour.
-    return static_cast<int>(std::nearbyint(v));
-}
-
-TShape::TShape(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void TShape::SetBrushColor(TColor c)
-{
-    if (c == m_brush)
-        return;
-    m_brush = c;
-    update();
-}
-
-void TShape::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(ToQColor(m_brush));
-    // With a 1-pixel pen the outline covers the box's last row and column.
-    p.drawEllipse(0, 0, width() - 1, height() - 1);
-}
 
 TPause MovePause = BlockingPause;
-
-void BlockingPause(int ms)
-{
-    QThread::msleep(static_cast<unsigned long>(ms));
-}
 
 TPhoto::TPhoto()
 {

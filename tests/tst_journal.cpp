@@ -2,6 +2,7 @@
 // the filter that decides at every call whether a line is written.
 
 #include "Fixture.h"
+#include "ToolkitUnit.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -4,6 +4,7 @@
 
 #include "AutomataUnit.h"
 #include "Fixture.h"
+#include "ToolkitUnit.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "AutomataUnit.h"
 #include "Fixture.h"
 #include "PhotoUnit.h"
+#include "ToolkitUnit.h"
 
 #include <QPaintEvent>
 #include <QSet>

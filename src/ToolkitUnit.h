@@ -1,0 +1,79 @@
+#pragma once
+
+// The small layer between the program and Qt: the few things that the
+// window, the automaton and the figure take from a desktop class library
+// and that Qt does not have in the same form. Each piece says what it
+// stands in for. Nothing here knows the automaton, the journal or the
+// window; the four units hold all of that.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class QImage;
+class QLocale;
+class QPixmap;
+class QTime;
+
+// Colours as the class library writes them: 0x00BBGGRR, red in the low byte.
+using TColor = quint32;
+constexpr TColor clYellow = 0x0000FFFF;
+constexpr TColor clWhite = 0x00FFFFFF;
+constexpr TColor clGreen = 0x0000FF00; // clLime, full-intensity green
+constexpr TColor clBlue = 0x00FF0000;
+constexpr TColor clRed = 0x000000FF;
+
+QColor ToQColor(TColor c);
+
+// Round: to the nearest integer, an exact half to the even neighbour
+// (12.5 gives 12, 1.5 gives 2). Not qRound, which takes halves away from 0.
+int Round(double v);
+
+// The ellipse shape: an ellipse inscribed in the widget's box, a 1-pixel
+// black outline and a solid fill. Outside the ellipse the widget paints
+// nothing, and it takes no mouse input.
+class TShape : public QWidget
+{
+public:
+    explicit TShape(QWidget *parent);
+    void SetBrushColor(TColor c);
+    TColor BrushColor() const { return m_brush; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    TColor m_brush = clWhite;
+};
+
+// A picture with a see-through colour: drawn without the pixels of the
+// exact colour of its lower-left pixel. Nearly equal colours stay opaque.
+// At a device pixel ratio other than 1 its pixels are repeated, never
+// blended, so that no new colour appears.
+QPixmap KeyedPixmap(const QImage &picture, qreal devicePixelRatio = 1.0);
+
+// A picture at the screen's density, its pixels repeated, never blended.
+QPixmap CrispPixmap(const QImage &picture, qreal devicePixelRatio);
+
+// One of the window's pictures, from its BMP file. 24-bit uncompressed
+// files are read directly into the screen's pixel format; anything else
+// goes to Qt's general image reader.
+QImage LoadPicture(const QString &path);
+
+// The installed stand-in for a font family the window was designed with
+// ("MS Sans Serif", "Arial", "Courier New"): a metric-compatible family
+// where one is installed, else Qt's general or fixed system font. It never
+// asks Qt for a family that is not installed.
+QString InstalledFamily(const QString &designFamily);
+
+// TimeToStr: the time of day in the locale's long time format without its
+// time zone. The hour keeps the format's padding and 12- or 24-hour clock,
+// minutes and seconds have two digits, the three are joined by the
+// format's separator (a colon where it has none that is plain punctuation),
+// and the AM/PM designator stands before or after, one blank away, where
+// the format has one.
+QString StampFormat(const QLocale &locale);
+QString TimeStamp(const QLocale &locale, QTime time);
+
+// Sleep: blocks the calling (GUI) thread for ms milliseconds.
+void BlockingPause(int ms);
