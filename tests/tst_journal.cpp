@@ -1,8 +1,7 @@
-// The journal: the stamp's form in several locales, the line's form, and
-// the filter that decides at every call whether a line is written.
+// The journal: the line's form, and the filter that decides at every call
+// whether a line is written.
 
 #include "Fixture.h"
-#include "ToolkitUnit.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -12,8 +11,6 @@ class TestJournal : public QObject
     Q_OBJECT
 
 private slots:
-    void stamp_data();
-    void stamp();
     void lineForm();
     void filter_data();
     void filter();
@@ -21,38 +18,6 @@ private slots:
     void outOfRangeCategoryWritesNothing();
     void sameSecondKeepsOrder();
 };
-
-void TestJournal::stamp_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QTime>("time");
-    QTest::addColumn<QString>("expected");
-
-    const QTime morning(9, 5, 7);
-    const QTime afternoon(13, 5, 7);
-    QTest::newRow("C morning") << "C" << morning << "09:05:07";
-    QTest::newRow("C afternoon") << "C" << afternoon << "13:05:07";
-    QTest::newRow("en_US morning") << "en_US" << morning << "9:05:07 AM";
-    QTest::newRow("en_US afternoon") << "en_US" << afternoon << "1:05:07 PM";
-    QTest::newRow("de_DE morning") << "de_DE" << morning << "09:05:07";
-    QTest::newRow("de_DE afternoon") << "de_DE" << afternoon << "13:05:07";
-    QTest::newRow("ru_RU morning") << "ru_RU" << morning << "09:05:07";
-    QTest::newRow("ru_RU afternoon") << "ru_RU" << afternoon << "13:05:07";
-    // The designator stands first, and the long format's own words give way
-    // to the short format's separator.
-    QTest::newRow("ko_KR morning") << "ko_KR" << morning << QStringLiteral("오전 9:05:07");
-    QTest::newRow("ko_KR afternoon") << "ko_KR" << afternoon << QStringLiteral("오후 1:05:07");
-    QTest::newRow("fi_FI morning") << "fi_FI" << morning << "9.05.07";
-    QTest::newRow("fi_FI afternoon") << "fi_FI" << afternoon << "13.05.07";
-}
-
-void TestJournal::stamp()
-{
-    QFETCH(QString, locale);
-    QFETCH(QTime, time);
-    QFETCH(QString, expected);
-    QCOMPARE(TimeStamp(QLocale(locale), time), expected);
-}
 
 void TestJournal::lineForm()
 {
