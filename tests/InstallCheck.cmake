@@ -8,6 +8,10 @@ if(rc)
     message(FATAL_ERROR "install failed")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/NoRunpath.cmake)
+tivlon_check_no_runpath("${BUILD_DIR}/src/tivlon")
+tivlon_check_no_runpath("${STAGING}/bin/tivlon")
+
 set(id ru.tivlon.tivlon)
 foreach(f bin/tivlon share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
           share/icons/hicolor/64x64/apps/${id}.png share/icons/hicolor/128x128/apps/${id}.png)
