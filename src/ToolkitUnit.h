@@ -7,10 +7,10 @@
 // window; the four units hold all of that.
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
-class QImage;
 class QLocale;
 class QPixmap;
 class QTime;
@@ -30,8 +30,11 @@ QColor ToQColor(TColor c);
 int Round(double v);
 
 // The ellipse shape: an ellipse inscribed in the widget's box, a 1-pixel
-// black outline and a solid fill. Outside the ellipse the widget paints
-// nothing, and it takes no mouse input.
+// black outline and a solid fill. The outline is set pixel by pixel as an
+// integer ellipse rasteriser sets it, so it is closed and symmetric in
+// every box, however flat; at other densities its pixels are repeated,
+// never blended. Outside the ellipse the widget paints nothing, and it
+// takes no mouse input.
 class TShape : public QWidget
 {
 public:
@@ -41,9 +44,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     TColor m_brush = clWhite;
+    QImage m_picture; // the ellipse at the box's size; made again after a change
 };
 
 // A picture with a see-through colour: drawn without the pixels of the

@@ -23,6 +23,8 @@ private slots:
     void newFigure();
     void moveFrames_data();
     void moveFrames();
+    void closedOutlines_data();
+    void closedOutlines();
     void moveKeepsLooks();
     void realMove();
     void frameRepaintsOnlyTheFigure();
@@ -167,6 +169,104 @@ void TestScene::moveFrames()
         QCOMPARE(faces[i].topLeft(), frames[i] - QPoint(18, 18));
     QVERIFY(w->ControlPanel->isEnabled());
     QCOMPARE(QPoint(Photo->X, Photo->Y), to);
+}
+
+void TestScene::closedOutlines_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("mouth");
+    QTest::addColumn<int>("shape"); // 0 face, 1 eye, 2 mouth
+    QTest::addColumn<QSize>("box");
+    // Every box the figure uses, the flat closed mouth first.
+    QTest::newRow("mouth 16 x 4") << 0.5 << 0.0 << 2 << QSize(16, 4);
+    QTest::newRow("mouth 16 x 8") << 0.5 << 0.5 << 2 << QSize(16, 8);
+    QTest::newRow("mouth 16 x 12") << 0.5 << 1.0 << 2 << QSize(16, 12);
+    QTest::newRow("eye 6 x 6") << 0.5 << 0.0 << 1 << QSize(6, 6);
+    QTest::newRow("face 25 x 25") << 0.0 << 0.0 << 0 << QSize(25, 25);
+    QTest::newRow("face 37 x 37") << 0.5 << 0.0 << 0 << QSize(37, 37);
+    QTest::newRow("face 50 x 50") << 1.0 << 0.0 << 0 << QSize(50, 50);
+}
+
+void TestScene::closedOutlines()
+{
+    // A grab of the shape: its black outline is one pixel thin, touches all
+    // four sides of the box, is symmetric, and shuts the fill in, so that
+    // nothing of the fill can be reached from outside without crossing it.
+    QFETCH(double, size);
+    QFETCH(double, mouth);
+    QFETCH(int, shape);
+    QFETCH(QSize, box);
+    Window w;
+    Photo->SetSize(size);
+    Photo->SetMouth(mouth);
+    TShape *s = QList<TShape *>{Photo->Face, Photo->Eyes[0], Photo->Lips}[shape];
+    QCOMPARE(s->size(), box);
+    const QPixmap grabbed = s->grab();
+    const QImage grab = grabbed.toImage().convertToFormat(QImage::Format_ARGB32);
+    const int dpr = int(grabbed.devicePixelRatio());
+    QCOMPARE(grab.size(), box * dpr);
+    const QRgb fill = ToQColor(s->BrushColor()).rgb();
+
+    // One scene pixel is a square of device pixels of one colour. The grid
+    // holds the scene pixels with a free ring around the box.
+    enum Kind { Outside, Outline, Fill, Other };
+    QList<QList<Kind>> grid(box.height() + 2, QList<Kind>(box.width() + 2, Outside));
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x) {
+            const QRgb p = grab.pixel(x * dpr, y * dpr);
+            for (int dy = 0; dy < dpr; ++dy)
+                for (int dx = 0; dx < dpr; ++dx)
+                    QCOMPARE(grab.pixel(x * dpr + dx, y * dpr + dy), p);
+            grid[y + 1][x + 1] = p == qRgb(0, 0, 0) ? Outline : p == fill ? Fill : Other;
+        }
+    auto dump = [&] {
+        QString text;
+        for (const QList<Kind> &row : std::as_const(grid)) {
+            for (Kind k : row)
+                text += QStringLiteral(".#o?")[int(k)];
+            text += u'\n';
+        }
+        return qPrintable(text);
+    };
+
+    // What can be reached from the ring without crossing the outline.
+    QList<QList<bool>> outside(grid.size(), QList<bool>(grid[0].size(), false));
+    QList<QPoint> todo{QPoint(0, 0)};
+    outside[0][0] = true;
+    while (!todo.isEmpty()) {
+        const QPoint q = todo.takeLast();
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint n = q + d;
+            if (n.x() < 0 || n.y() < 0 || n.y() >= grid.size() || n.x() >= grid[0].size()
+                || outside[n.y()][n.x()] || grid[n.y()][n.x()] == Outline)
+                continue;
+            outside[n.y()][n.x()] = true;
+            todo.append(n);
+        }
+    }
+    bool top = false, bottom = false, left = false, right = false;
+    int filled = 0;
+    for (int y = 1; y <= box.height(); ++y)
+        for (int x = 1; x <= box.width(); ++x) {
+            const Kind k = grid[y][x];
+            QVERIFY2(k == Outline || outside[y][x] == (k != Fill), dump()); // a gap lets the fill out
+            QVERIFY2(k != Other || outside[y][x], dump());
+            filled += k == Fill;
+            if (k != Outline)
+                continue;
+            top |= y == 1;
+            bottom |= y == box.height();
+            left |= x == 1;
+            right |= x == box.width();
+            bool byOutside = false; // one pixel thin: every outline pixel touches the outside
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    byOutside |= outside[y + dy][x + dx];
+            QVERIFY2(byOutside, dump());
+            QVERIFY2(grid[y][box.width() + 1 - x] == Outline && grid[box.height() + 1 - y][x] == Outline, dump());
+        }
+    QVERIFY2(top && bottom && left && right, dump());
+    QVERIFY2(filled > 0, dump());
 }
 
 void TestScene::moveKeepsLooks()
