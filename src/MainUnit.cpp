@@ -79,6 +79,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Checks->setFont(checksFont);
     for (int i = 0; i < Checks->count(); ++i)
         Checks->item(i)->setSizeHint(QSize(Checks->width() - 2 * Checks->frameWidth(), 13));
+    Checks->setItemDelegate(new TCheckListDelegate(Checks));
 
     // A fixed dialog frame: close box and system menu, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -1,11 +1,13 @@
 #include "ToolkitUnit.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleFactory>
 #include <QThread>
 #include <QTime>
 #include <QtEndian>
@@ -145,6 +147,52 @@ QPixmap KeyedPixmap(const QImage &picture, qreal devicePixelRatio)
                 row[x] = 0;
     }
     return CrispPixmap(keyed, devicePixelRatio);
+}
+
+TCheckListDelegate::TCheckListDelegate(QObject *parent)
+    : QStyledItemDelegate(parent), m_boxStyle(QStyleFactory::create(QStringLiteral("Windows")))
+{
+    if (m_boxStyle)
+        m_boxStyle->setParent(this);
+}
+
+void TCheckListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!m_boxStyle || !(opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget *view = opt.widget;
+    QStyle *style = view ? view->style() : QApplication::style();
+    const QRect place = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
+
+    // The item as the view's style draws it, less its own box.
+    QRect rest = opt.rect;
+    rest.setLeft(place.right() + 1);
+    painter->save();
+    painter->setClipRect(rest, Qt::IntersectClip);
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
+    painter->restore();
+
+    constexpr int side = 13;
+    QStyleOptionButton box;
+    box.palette = opt.palette;
+    box.direction = opt.direction;
+    box.rect = QRect(0, 0, side, side);
+    box.state = opt.state & QStyle::State_Enabled;
+    box.state |= opt.checkState == Qt::Checked          ? QStyle::State_On
+                 : opt.checkState == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                         : QStyle::State_Off;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        m_boxStyle->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, nullptr);
+    }
+    const QPoint at(place.left(), opt.rect.top() + (opt.rect.height() - side) / 2);
+    painter->drawPixmap(at, CrispPixmap(image, painter->device()->devicePixelRatioF()));
 }
 
 QImage LoadPicture(const QString &path)

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 class QLocale;
@@ -49,6 +50,24 @@ protected:
 private:
     TColor m_brush = clWhite;
     QImage m_picture; // the ellipse at the box's size; made again after a change
+};
+
+// The check boxes of a check list box, drawn three-dimensional: the classic
+// sunken box, dark on its upper and left edges and light on its lower and
+// right ones, as the Windows style draws a plain check box. Item views get
+// a flat square from Fusion and the Windows style alike. The box stands
+// where the view's own style puts its indicator, so a click there still
+// toggles it; the caption, selection and focus are the view's style's.
+// The box is drawn at its 13-pixel design size and its pixels repeated at
+// other densities, so that every edge keeps its width.
+class TCheckListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TCheckListDelegate(QObject *parent);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    QStyle *m_boxStyle;
 };
 
 // A picture with a see-through colour: drawn without the pixels of the

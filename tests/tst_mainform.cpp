@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <cmath>
+
 class TestMainForm : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ private slots:
     void controls();
     void buttons();
     void filterList();
+    void checkBoxesSunken();
     void journalPane();
     void journalCopiesAndWraps();
     void keyboardFocus();
@@ -140,6 +143,46 @@ void TestMainForm::filterList()
     const QRect first = w->Checks->visualItemRect(w->Checks->item(lcEvents));
     QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, first.center().y()));
     QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Unchecked);
+}
+
+void TestMainForm::checkBoxesSunken()
+{
+    Window w;
+    QListWidget *list = w->Checks;
+    list->item(lcMoves)->setCheckState(Qt::Unchecked);
+    const QPixmap grabbed = list->viewport()->grab();
+    const QImage shot = grabbed.toImage();
+    const qreal dpr = grabbed.devicePixelRatio();
+    if (dpr != std::floor(dpr))
+        QSKIP("the box's pixels repeat unevenly between whole densities; it is read at 1 and 2");
+    auto grey = [&](int x, int y) { // the middle of a pixel at any density
+        return qGray(shot.pixel(int((x + 0.5) * dpr), int((y + 0.5) * dpr)));
+    };
+    const int ground = qGray(list->palette().color(QPalette::Base).rgb());
+    for (int i = 0; i < list->count(); ++i) {
+        // The box's outer corner: the first pixel off the list's ground along
+        // the row's middle, then up its left edge to the row's top.
+        const QRect row = list->visualItemRect(list->item(i));
+        int left = row.left();
+        while (left < row.left() + 20 && grey(left, row.center().y()) == ground)
+            ++left;
+        QVERIFY2(left < row.left() + 20, "no box");
+        int top = row.center().y();
+        while (top > 0 && grey(left, top - 1) != ground)
+            --top;
+        QCOMPARE(top, row.top());
+        // A 13-pixel box with a frame two pixels wide, dark above and to the
+        // left, light below and to the right.
+        for (int k = 2; k <= 10; ++k) {
+            QVERIFY(grey(left + k, top) + grey(left + k, top + 1) < grey(left + k, top + 11) + grey(left + k, top + 12));
+            QVERIFY(grey(left, top + k) + grey(left + 1, top + k) < grey(left + 11, top + k) + grey(left + 12, top + k));
+        }
+        int marked = 0;
+        for (int y = top + 3; y <= top + 9; ++y)
+            for (int x = left + 3; x <= left + 9; ++x)
+                marked += grey(x, y) < 100;
+        QCOMPARE(marked > 0, i != lcMoves);
+    }
 }
 
 void TestMainForm::journalPane()
