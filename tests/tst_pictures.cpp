@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <queue>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,30 @@ bool IsOrange(QRgb p) { return qRed(p) > 225 && qGreen(p) > 100 && qGreen(p) < 2
 bool IsGreen(QRgb p) { return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p); }
 bool IsBlue(QRgb p) { return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 60; }
 bool IsWhite(QRgb p) { return (p & 0xFFFFFF) == 0xFFFFFF; }
+
+// How heavy the blue strokes in a box are, in pixels: the median ink of a
+// run across the rows (the width of upright stems) or across the columns
+// (the thickness of level strokes). Blue on white, so the ink of a pixel is
+// how much red it has lost.
+double StrokeWeight(const QImage &img, const QRect &box, bool acrossRows)
+{
+    QList<double> runs;
+    const int lines = acrossRows ? box.height() : box.width();
+    const int length = acrossRows ? box.width() : box.height();
+    for (int i = 0; i < lines; ++i) {
+        double run = 0;
+        for (int j = 0; j <= length; ++j) {
+            const QPoint at = acrossRows ? box.topLeft() + QPoint(j, i) : box.topLeft() + QPoint(i, j);
+            const double ink = j < length && IsBlue(img.pixel(at)) ? (255 - qRed(img.pixel(at))) / 255.0 : 0.0;
+            if (ink > 0)
+                run += ink;
+            else if (run > 0)
+                runs << std::exchange(run, 0.0);
+        }
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs.isEmpty() ? 0.0 : runs[runs.size() / 2];
+}
 
 } // namespace
 
@@ -149,6 +175,28 @@ void TestPictures::groupNames()
             if (IsBlue(img.pixel(x, y)))
                 found |= QRect(x, y, 1, 1);
     QCOMPARE(found, ink);
+
+    // The digit, the ink right of the last free column, is 13 pixels high
+    // from the box's top: the baseline lies 4 rows above the descenders' end.
+    int x = ink.right();
+    QRect digit;
+    for (bool inked = true; inked; --x) {
+        inked = false;
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            if (IsBlue(img.pixel(x, y))) {
+                digit |= QRect(x, y, 1, 1);
+                inked = true;
+            }
+    }
+    QCOMPARE(digit.top(), ink.top());
+    QCOMPARE(digit.bottom(), ink.top() + 12);
+
+    // A regular face's shapes, not one stretched sideways: its upright stems
+    // are about as heavy as its level strokes (stretched by 1.4, they were
+    // 1.7 times as heavy).
+    const double stems = StrokeWeight(img, ink, true);
+    const double levels = StrokeWeight(img, ink, false);
+    QVERIFY2(stems < 1.3 * levels, qPrintable(QStringLiteral("stems %1 px, level strokes %2 px").arg(stems).arg(levels)));
 }
 
 void TestPictures::arrows_data()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -80,6 +81,48 @@ void TextInBox(QPainter &p, const QString &text, const QFont &font, const QRect 
     p.restore();
 }
 
+// The group names' face: a regular sans-serif of wide proportions, so that
+// the names reach their boxes with a slight widening and some letter
+// spacing, not by stretching the glyphs.
+const QString NameFamily = QStringLiteral("DejaVu Sans");
+constexpr double NameDigitHeight = 13.0; // pixels, from the box's top to the baseline
+constexpr double NameWidening = 1.05; // horizontal scale over the face's own
+
+// Sets a group name so that its ink just covers the box: the size puts the
+// digit's top on the box's top edge and the baseline 13 pixels below it,
+// the descenders end in the box's last row, and the letter spacing takes
+// the ink from the box's left side to its right side.
+void NameInBox(QPainter &p, const QString &text, const QRect &ink, const QColor &color)
+{
+    QFont face(NameFamily);
+    face.setPixelSize(1000);
+    face.setHintingPreference(QFont::PreferNoHinting);
+    QPainterPath digit;
+    digit.addText(0, 0, face, QStringLiteral("1"));
+    const double scaleY = NameDigitHeight / -digit.boundingRect().top();
+    const double scaleX = NameWidening * scaleY;
+    auto shaped = [&](double spacing) { // spacing in picture pixels
+        QFont spaced = face;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, spacing / scaleX);
+        QPainterPath path;
+        path.addText(0, 0, spaced, text);
+        return QTransform::fromScale(scaleX, scaleY).map(path);
+    };
+    // The spacing follows every letter; within the ink it counts once per gap.
+    const double spacing = (ink.width() - shaped(0).boundingRect().width()) / double(text.size() - 1);
+    QPainterPath path = shaped(spacing);
+    path.translate(ink.left() - path.boundingRect().left(), ink.top() + NameDigitHeight);
+    std::printf("%s: %s %.2f px, widened %.2f, letter spacing %.2f px\n", qPrintable(text), qPrintable(NameFamily),
+                1000 * scaleY, NameWidening, spacing);
+    // The clip only trims a round digit's overshoot above the top edge.
+    p.save();
+    p.setClipRect(ink);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(path);
+    p.restore();
+}
+
 // A straight arrow with an open head of two strokes.
 void Arrow(QPainter &p, QPointF tail, QPointF tip)
 {
@@ -114,10 +157,8 @@ QImage Background()
     p.drawEllipse(QRectF(199.5, 163.5, 289, 139));
     p.restore();
 
-    QFont regular(QStringLiteral("Liberation Sans"));
-    regular.setPixelSize(64);
-    TextInBox(p, QStringLiteral("группа 1"), regular, QRect(QPoint(215, 9), QPoint(313, 25)), blue);
-    TextInBox(p, QStringLiteral("группа 2"), regular, QRect(QPoint(117, 285), QPoint(219, 301)), blue);
+    NameInBox(p, QStringLiteral("группа 1"), QRect(QPoint(215, 9), QPoint(313, 25)), blue);
+    NameInBox(p, QStringLiteral("группа 2"), QRect(QPoint(117, 285), QPoint(219, 301)), blue);
 
     struct Transition { QPoint tail, tip; const char *event; QRect label; };
     const Transition transitions[] = {
@@ -293,6 +334,11 @@ int main(int argc, char *argv[])
     // Usage: drawpictures IMAGES_DIR [ICONS_DIR]
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (QFontInfo(QFont(NameFamily)).family() != NameFamily) {
+        std::fprintf(stderr, "drawpictures: the group names need the font %s (Debian: fonts-dejavu-core)\n",
+                     qPrintable(NameFamily));
+        return 1;
+    }
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     const QImage house = House();
     bool ok = Save(Background(), out.filePath(QStringLiteral("background.bmp")))
