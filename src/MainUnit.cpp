@@ -57,6 +57,7 @@ void SendEvent(int e)
 TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
 {
     MainForm = this;
+    UseRussianToolkitTexts();
 
     QFont windowFont = font();
     windowFont.setFamily(InstalledFamily(QStringLiteral("MS Sans Serif")));

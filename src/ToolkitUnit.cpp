@@ -7,9 +7,11 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTime>
+#include <QTranslator>
 #include <QtEndian>
 
 #include <algorithm>
@@ -225,6 +227,19 @@ QImage LoadPicture(const QString &path)
             out[x] = qRgb(bgr[2], bgr[1], bgr[0]);
     }
     return image;
+}
+
+void UseRussianToolkitTexts()
+{
+    static QPointer<QTranslator> installed; // goes with the application that owns it
+    QCoreApplication *app = QCoreApplication::instance();
+    if (installed || !app)
+        return;
+    auto *texts = new QTranslator(app);
+    if (texts->load(QStringLiteral(":/translations/qtbase_ru.qm")) && QCoreApplication::installTranslator(texts))
+        installed = texts;
+    else
+        delete texts;
 }
 
 QString InstalledFamily(const QString &designFamily)

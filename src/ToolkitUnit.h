@@ -90,6 +90,11 @@ QImage LoadPicture(const QString &path);
 // asks Qt for a family that is not installed.
 QString InstalledFamily(const QString &designFamily);
 
+// Qt's own texts (the context menu of a text pane, a scroll bar's menu) in
+// Russian, as the class library's resources are, whatever the user's locale.
+// Installed once for the application; later calls do nothing.
+void UseRussianToolkitTexts();
+
 // TimeToStr: the time of day in the locale's long time format without its
 // time zone. The hour keeps the format's padding and 12- or 24-hour clock,
 // minutes and seconds have two digits, the three are joined by the

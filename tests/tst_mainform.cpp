@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -31,6 +32,7 @@ private slots:
     void checkBoxesSunken();
     void journalPane();
     void journalCopiesAndWraps();
+    void journalMenuInRussian();
     void keyboardFocus();
     void lockedPanelDropsClicks();
     void accessibility();
@@ -223,6 +225,21 @@ void TestMainForm::journalCopiesAndWraps()
     WriteLog(lcEvents, QString(400, u'ж'));
     const QTextBlock last = m->document()->lastBlock();
     QVERIFY(last.layout()->lineCount() > 1);
+}
+
+void TestMainForm::journalMenuInRussian()
+{
+    // The tests run in the C locale: the texts are Russian all the same.
+    Window w;
+    w->LogMemo->selectAll();
+    const std::unique_ptr<QMenu> menu(w->LogMemo->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text().section(u'\t', 0, 0).remove(u'&');
+    QCOMPARE(texts, (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить всё")}));
+    // The scroll bars' menus take their texts from the same place.
+    QCOMPARE(QCoreApplication::translate("QScrollBar", "Scroll here"), QStringLiteral("Прокрутить сюда"));
 }
 
 void TestMainForm::keyboardFocus()
