@@ -1,0 +1,80 @@
+// The program started where it cannot open its window: it names what is
+// missing in one line on stderr and ends with status 1, not with an abort.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// An X display number that no server on this machine holds.
+QString FreeDisplay()
+{
+    for (int n = 190;; ++n)
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+}
+
+} // namespace
+
+class TestNoDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refuses_data();
+    void refuses();
+};
+
+void TestNoDisplay::refuses_data()
+{
+    QTest::addColumn<QStringList>("env"); // NAME=value; a bare NAME is removed
+    QTest::addColumn<QString>("line");
+    const QString display = FreeDisplay();
+    QTest::newRow("no display") << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+                                << "tivlon: no display: DISPLAY and WAYLAND_DISPLAY are unset";
+    QTest::newRow("no display in a Wayland session")
+        << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"}
+        << "tivlon: no display: DISPLAY and WAYLAND_DISPLAY are unset";
+    QTest::newRow("X display without a server") << QStringList{"DISPLAY=" + display, "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+                                                << "tivlon: cannot reach display " + display;
+    QTest::newRow("Wayland display without a compositor")
+        << QStringList{"DISPLAY", "WAYLAND_DISPLAY=tivlon-nowhere", "QT_QPA_PLATFORM=wayland"}
+        << "tivlon: cannot reach Wayland display tivlon-nowhere";
+    QTest::newRow("unknown platform") << QStringList{"DISPLAY=" + display, "QT_QPA_PLATFORM=nosuchplatform"}
+                                      << "tivlon: no such platform plugin: \"nosuchplatform\" (there are ";
+}
+
+void TestNoDisplay::refuses()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QString, line);
+    QTemporaryDir runtime;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const QString &entry : env) {
+        if (entry.contains(u'='))
+            e.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        else
+            e.remove(entry);
+    }
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(runtime.path()); // where a core dump would land
+    p.start(QStringLiteral(TIVLON_BIN), {});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(line), qPrintable(lines[0]));
+    if (line.endsWith(u"(there are "))
+        QVERIFY2(lines[0].contains(u"xcb") && lines[0].endsWith(u')'), qPrintable(lines[0]));
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::Files), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestNoDisplay)
+#include "tst_nodisplay.moc"
