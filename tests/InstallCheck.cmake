@@ -14,11 +14,35 @@ tivlon_check_no_runpath("${STAGING}/bin/tivlon")
 
 set(id ru.tivlon.tivlon)
 foreach(f bin/tivlon share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
-          share/icons/hicolor/64x64/apps/${id}.png share/icons/hicolor/128x128/apps/${id}.png)
+          share/icons/hicolor/scalable/apps/${id}.svg)
     if(NOT EXISTS "${STAGING}/${f}")
         message(FATAL_ERROR "not installed: ${f}")
     endif()
 endforeach()
+
+# Each icon is as large as the folder it lies in says (the PNG header's
+# width and height), and the scalable one renders.
+foreach(size 16 22 24 32 48 64 128 256)
+    set(png "${STAGING}/share/icons/hicolor/${size}x${size}/apps/${id}.png")
+    if(NOT EXISTS "${png}")
+        message(FATAL_ERROR "not installed: ${png}")
+    endif()
+    file(READ "${png}" header OFFSET 16 LIMIT 8 HEX)
+    math(EXPR hex "${size}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REPLACE "0x" "" hex "${hex}")
+    string(LENGTH "${hex}" n)
+    math(EXPR pad "8 - ${n}")
+    string(REPEAT "0" ${pad} zeros)
+    if(NOT header STREQUAL "${zeros}${hex}${zeros}${hex}")
+        message(FATAL_ERROR "${png} is not ${size}x${size}: ${header}")
+    endif()
+endforeach()
+execute_process(COMMAND rsvg-convert -w 256 -h 256 -o "${STAGING}/icon.png"
+                        "${STAGING}/share/icons/hicolor/scalable/apps/${id}.svg"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc OR NOT EXISTS "${STAGING}/icon.png")
+    message(FATAL_ERROR "the scalable icon does not render: ${err}")
+endif()
 
 execute_process(COMMAND desktop-file-validate "${STAGING}/share/applications/${id}.desktop"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

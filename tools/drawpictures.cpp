@@ -316,8 +316,8 @@ QImage House()
 
 } // namespace
 
-// The program's icon: the house on a see-through ground, scaled by whole
-// factors so that no new colours appear.
+// The program's large icons: the house on a see-through ground, scaled by
+// whole factors so that no new colours appear.
 QImage Icon(const QImage &house, int size)
 {
     QImage icon = house.convertToFormat(QImage::Format_ARGB32);
@@ -328,6 +328,156 @@ QImage Icon(const QImage &house, int size)
                 icon.setPixel(x, y, 0);
     return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
+
+// The program's small icons: the house on a see-through ground, drawn for
+// each size. The design grid is the house picture's 64 units; at small sizes the
+// outlines snap to whole pixels and the details that would turn to mush (the
+// bricks, the window's cross bar, the ornament's shading) are left out.
+namespace DrawnIcon {
+
+const QPolygonF Front{{9, 25}, {46, 25}, {45, 64}, {11, 56}};
+const QPolygonF Side{{46, 25}, {51, 23}, {51, 58}, {45, 64}};
+const QPolygonF FrontRoof{{24, 0}, {30, 0}, {46, 27}, {5, 25}, {5, 22}};
+const QPolygonF SideRoof{{29, 0}, {30, 0}, {55, 21}, {55, 24}, {46, 27}};
+const QRectF Frame(17, 34, 19, 16);
+const QRectF Glass(18, 35, 17, 14);
+const QRectF Ornament(20.2, 13.2, 9.6, 10.6);
+
+// The brick courses of the front wall at the given spacing: each a line
+// across and its staggered joints, as (from, to) pairs.
+QList<QLineF> Bricks(int course)
+{
+    QList<QLineF> lines;
+    for (int row = 0, y = 30; y < 64; ++row, y += course) {
+        lines << QLineF(8, y + 0.5, 47, y + 0.5);
+        for (int x = 9 + (row % 2) * course; x < 46; x += 2 * course)
+            lines << QLineF(x + 0.5, y - course + 1, x + 0.5, y);
+    }
+    return lines;
+}
+
+QImage Draw(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double k = size / 64.0;
+    const bool small = size < 32;
+    // Snapped to the pixel grid at small sizes, so that walls and roof
+    // keep hard edges.
+    auto at = [&](QPointF v) { return small ? QPointF(std::round(v.x() * k), std::round(v.y() * k)) : v * k; };
+    auto poly = [&](const QPolygonF &shape) {
+        QPolygonF out;
+        for (const QPointF &v : shape)
+            out << at(v);
+        return out;
+    };
+    auto rect = [&](const QRectF &r) { return QRectF(at(r.topLeft()), at(r.bottomRight())); };
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(86, 63, 59));
+    p.drawPolygon(poly(Front));
+    p.setBrush(QColor(70, 52, 49));
+    p.drawPolygon(poly(Side));
+    if (size >= 32) {
+        p.save();
+        QPainterPath clip;
+        clip.addPolygon(poly(Front));
+        p.setClipPath(clip);
+        p.setPen(QPen(QColor(112, 84, 76), qMax(1.0, k)));
+        for (const QLineF &l : Bricks(size >= 48 ? 4 : 8))
+            p.drawLine(QLineF(at(l.p1()), at(l.p2())));
+        p.restore();
+    }
+    QLinearGradient frontShade(at({0, 0}), at({0, 27}));
+    frontShade.setColorAt(0, QColor(122, 114, 106));
+    frontShade.setColorAt(1, QColor(98, 91, 84));
+    p.setBrush(frontShade);
+    p.drawPolygon(poly(FrontRoof));
+    QLinearGradient sideShade(at({30, 0}), at({55, 24}));
+    sideShade.setColorAt(0, QColor(166, 157, 148));
+    sideShade.setColorAt(1, QColor(140, 131, 122));
+    p.setBrush(sideShade);
+    p.drawPolygon(poly(SideRoof));
+    if (small) {
+        p.setBrush(QColor(210, 160, 80));
+        p.drawEllipse(QRectF(at(Ornament.center()) - QPointF(k * 5, k * 5), QSizeF(k * 10, k * 10)));
+    } else {
+        QRadialGradient gold(at({26.5, 16.0}), 6.0 * k);
+        gold.setColorAt(0.0, QColor(252, 236, 190));
+        gold.setColorAt(0.35, QColor(210, 160, 80));
+        gold.setColorAt(1.0, QColor(150, 96, 38));
+        p.setPen(QPen(QColor(120, 78, 30), 0.8 * k));
+        p.setBrush(gold);
+        p.drawEllipse(rect(Ornament));
+        p.setPen(Qt::NoPen);
+    }
+    p.setBrush(QColor(168, 160, 150));
+    p.drawRect(rect(Frame));
+    QLinearGradient glass(at({18, 49}), at({35, 35}));
+    glass.setColorAt(0.0, QColor(70, 78, 88));
+    glass.setColorAt(0.55, QColor(128, 138, 150));
+    glass.setColorAt(1.0, QColor(206, 214, 222));
+    p.setBrush(glass);
+    p.drawRect(small ? rect(Glass).adjusted(1, 1, -1, -1) : rect(Glass));
+    if (size >= 22) {
+        p.setBrush(QColor(150, 142, 132));
+        const double bar = qMax(1.0, std::round(k));
+        p.drawRect(QRectF(at({26, 35}).x(), at({26, 35}).y(), bar, rect(Glass).height()));
+        p.drawRect(QRectF(at({18, 41}).x(), at({18, 41}).y(), rect(Glass).width(), bar));
+    }
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString Points(const QPolygonF &shape)
+{
+    QStringList out;
+    for (const QPointF &v : shape)
+        out << QStringLiteral("%1,%2").arg(v.x()).arg(v.y());
+    return out.join(u' ');
+}
+
+// The same house as a scalable picture, at full detail on the 64-unit grid.
+QByteArray Svg()
+{
+    QString bricks;
+    for (const QLineF &l : Bricks(4))
+        bricks += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\"/>").arg(l.x1()).arg(l.y1()).arg(l.x2()).arg(l.y2());
+    auto box = [](const QRectF &r) {
+        return QStringLiteral("x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QString svg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">\n"
+        "<defs>\n"
+        "<clipPath id=\"front\"><polygon points=\"%1\"/></clipPath>\n"
+        "<linearGradient id=\"frontRoof\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"27\">"
+        "<stop offset=\"0\" stop-color=\"#7a726a\"/><stop offset=\"1\" stop-color=\"#625b54\"/></linearGradient>\n"
+        "<linearGradient id=\"sideRoof\" gradientUnits=\"userSpaceOnUse\" x1=\"30\" y1=\"0\" x2=\"55\" y2=\"24\">"
+        "<stop offset=\"0\" stop-color=\"#a69d94\"/><stop offset=\"1\" stop-color=\"#8c837a\"/></linearGradient>\n"
+        "<radialGradient id=\"gold\" gradientUnits=\"userSpaceOnUse\" cx=\"26.5\" cy=\"16\" r=\"6\">"
+        "<stop offset=\"0\" stop-color=\"#fcecbe\"/><stop offset=\"0.35\" stop-color=\"#d2a050\"/>"
+        "<stop offset=\"1\" stop-color=\"#966026\"/></radialGradient>\n"
+        "<linearGradient id=\"glass\" gradientUnits=\"userSpaceOnUse\" x1=\"18\" y1=\"49\" x2=\"35\" y2=\"35\">"
+        "<stop offset=\"0\" stop-color=\"#464e58\"/><stop offset=\"0.55\" stop-color=\"#808a96\"/>"
+        "<stop offset=\"1\" stop-color=\"#ced6de\"/></linearGradient>\n"
+        "</defs>\n"
+        "<polygon points=\"%1\" fill=\"#563f3b\"/>\n"
+        "<polygon points=\"%2\" fill=\"#463431\"/>\n"
+        "<g clip-path=\"url(#front)\" stroke=\"#70544c\" stroke-width=\"1\">%3</g>\n"
+        "<polygon points=\"%4\" fill=\"url(#frontRoof)\"/>\n"
+        "<polygon points=\"%5\" fill=\"url(#sideRoof)\"/>\n"
+        "<ellipse cx=\"%6\" cy=\"%7\" rx=\"%8\" ry=\"%9\" fill=\"url(#gold)\" stroke=\"#784e1e\" stroke-width=\"0.8\"/>\n")
+        .arg(Points(Front), Points(Side), bricks, Points(FrontRoof), Points(SideRoof))
+        .arg(Ornament.center().x()).arg(Ornament.center().y()).arg(Ornament.width() / 2).arg(Ornament.height() / 2)
+        + QStringLiteral("<rect %1 fill=\"#a8a096\"/>\n<rect %2 fill=\"url(#glass)\"/>\n"
+                         "<rect %3 fill=\"#968e84\"/>\n<rect %4 fill=\"#968e84\"/>\n</svg>\n")
+              .arg(box(Frame), box(Glass), box(QRectF(26, 35, 1, 14)), box(QRectF(18, 41, 17, 1)));
+    return svg.toUtf8();
+}
+
+} // namespace DrawnIcon
 
 int main(int argc, char *argv[])
 {
@@ -347,6 +497,11 @@ int main(int argc, char *argv[])
         const QDir icons(QString::fromLocal8Bit(argv[2]));
         for (int size : {64, 128, 256})
             ok = ok && Icon(house, size).save(icons.filePath(QStringLiteral("tivlon-%1.png").arg(size)));
+        for (int size : {16, 22, 24, 32, 48})
+            ok = ok && DrawnIcon::Draw(size).save(icons.filePath(QStringLiteral("tivlon-%1.png").arg(size)));
+        QFile svg(icons.filePath(QStringLiteral("tivlon.svg")));
+        const QByteArray text = DrawnIcon::Svg();
+        ok = ok && svg.open(QIODevice::WriteOnly) && svg.write(text) == text.size();
     }
     if (!ok) {
         std::fprintf(stderr, "drawpictures: cannot write the pictures\n");
