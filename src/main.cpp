@@ -2,6 +2,7 @@
 #include "MainUnit.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -15,6 +16,14 @@ int main(int argc, char *argv[])
     WatchPlatformStart(true);
     QApplication app(argc, argv);
     WatchPlatformStart(false);
+    // A desktop matches the window to its launcher by these: the window
+    // class and, on Wayland, the desktop file's name.
+    QGuiApplication::setApplicationName(QStringLiteral("tivlon"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.tivlon.tivlon"));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/tivlon-%1.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
     TMainForm form;
     form.show();
     return app.exec();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -242,6 +243,7 @@ private slots:
     void closeDuringMove_data();
     void closeDuringMove();
     void scene();
+    void desktopIdentity();
 };
 
 void TestEndToEnd::startUp()
@@ -402,6 +404,40 @@ void TestEndToEnd::scene()
     const QPoint tip(228, 247);
     QCOMPARE(shot.pixel(tip), background.pixel(tip - QPoint(8, 16)));
     QVERIFY(qRed(shot.pixel(tip)) > 200 && qBlue(shot.pixel(tip)) < 200);
+}
+
+// What a task bar or dock reads to tie the window to its launcher and draw
+// its icon: the window class against the desktop entry's StartupWMClass,
+// and the icons, pixel for pixel the committed ones.
+void TestEndToEnd::desktopIdentity()
+{
+    Tivlon t;
+    const QString win = QString::number(t.window);
+    const QString wmClass = Run(QStringLiteral("xprop"), {"-notype", "-id", win, "WM_CLASS"}).trimmed();
+    QCOMPARE(wmClass, QStringLiteral("WM_CLASS = \"tivlon\", \"tivlon\""));
+    QFile entry(QStringLiteral(TIVLON_DATA_DIR "/ru.tivlon.tivlon.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    QVERIFY(lines.contains(QStringLiteral("StartupWMClass=tivlon")));
+
+    const QString icon = Run(QStringLiteral("xprop"), {"-notype", "-id", win, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
+    QList<quint32> values;
+    for (const QString &v : icon.section(u'=', 1).split(u',', Qt::SkipEmptyParts))
+        values << v.trimmed().toUInt();
+    QList<int> sizes;
+    for (qsizetype at = 0; at + 2 <= values.size();) {
+        const int w = int(values[at]), h = int(values[at + 1]);
+        QCOMPARE(h, w);
+        QVERIFY(at + 2 + w * h <= values.size());
+        const QImage png = QImage(QStringLiteral(TIVLON_DATA_DIR "/icons/tivlon-%1.png").arg(w)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(png.size(), QSize(w, h));
+        for (int i = 0; i < w * h; ++i)
+            if (values[at + 2 + i] != png.pixel(i % w, i / w))
+                QFAIL(qPrintable(QStringLiteral("icon %1: pixel %2 differs").arg(w).arg(i)));
+        sizes << w;
+        at += 2 + w * h;
+    }
+    QCOMPARE(sizes, (QList<int>{16, 32, 48, 64, 128}));
 }
 
 // The test runs on an X server of its own, started before the application.
