@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Тивлон, builds it, and opens the window
-# (./build.sh run) or runs every test (./build.sh test). Missing Debian
+# (./build.sh run), runs every test (./build.sh test) or makes the Debian
+# package (./build.sh deb). Missing Debian
 # packages are installed first, with sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
-TEST_PACKAGES=(xvfb xdotool xclip x11-utils librsvg2-bin desktop-file-utils appstream dpkg-dev)
+DEB_PACKAGES=(dpkg-dev)
+TEST_PACKAGES=(xvfb xdotool xclip x11-utils librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -45,6 +47,19 @@ run)
     build dev tivlon
     exec build/src/tivlon
     ;;
+deb)
+    install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    # Compiled and linked as Debian builds its packages: stack protector,
+    # fortified functions, read-only relocations bound at start.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    cmake --preset deb \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+    cmake --build --preset deb
+    rm -rf build-deb/deb
+    (cd build-deb && cpack -G DEB -B deb >/dev/null)
+    ls build-deb/deb/*.deb
+    ;;
 test)
     total=$SECONDS
     stage "setup"
@@ -69,7 +84,7 @@ test)
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb" >&2
     exit 2
     ;;
 esac
