@@ -1,6 +1,6 @@
 // Measures Тивлон against a plain Qt window and against its own floors, and
 // prints one table: start-up to first paint, resident memory after start-up,
-// journal work with a short and a long journal, a real move frame by frame,
+// journal work with a short and a long journal, real moves frame by frame,
 // the latency of a press, and wakeups while idle.
 
 #include "AutomataUnit.h"
@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QHash>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -19,6 +22,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -115,6 +120,15 @@ int Child(const QString &kind, bool idle, int argc, char **argv)
         window = std::make_unique<QWidget>();
         window->setFixedSize(692, 473);
         new QLabel(QStringLiteral("Журнал работы"), window.get());
+    } else if (kind == u"panel") {
+        // The plain window with one captioned group box and a plain-text
+        // pane in it: the least a window of this kind starts.
+        window = std::make_unique<QWidget>();
+        window->setFixedSize(692, 473);
+        auto *box = new QGroupBox(QStringLiteral(" Журнал работы "), window.get());
+        box->setGeometry(0, 340, 692, 133);
+        auto *pane = new QPlainTextEdit(box);
+        pane->setGeometry(8, 16, 677, 109);
     } else {
         window = std::make_unique<QWidget>();
         window->setFixedSize(692, 473);
@@ -145,28 +159,35 @@ Started StartOnce(const QString &kind)
 
 void StartUp()
 {
-    QList<double> ours, plain, text, oursRss, plainRss, textRss;
-    for (const char *kind : {"tivlon", "plain", "text"}) // warm the caches
-        StartOnce(QString::fromLatin1(kind));
-    for (int i = 0; i < 9; ++i) {
-        const Started a = StartOnce(QStringLiteral("tivlon"));
-        const Started b = StartOnce(QStringLiteral("plain"));
-        const Started c = StartOnce(QStringLiteral("text"));
-        ours << a.ms;
-        plain << b.ms;
-        text << c.ms;
-        oursRss << a.rssKiB;
-        plainRss << b.rssKiB;
-        textRss << c.rssKiB;
-    }
-    const double o = Median(ours), p = Median(plain), t = Median(text);
-    Report({QStringLiteral("start-up to first paint (median of 9)"), o, QStringLiteral("ms"),
-            QStringLiteral("plain Qt window"), p, QStringLiteral("<= 1.25 x"), o <= 1.25 * p});
+    // The anchor is the least window of this kind: a plain window with one
+    // captioned group box and a plain-text pane, which already starts
+    // fontconfig, a font engine, the style and a text document.
+    const QStringList kinds = {QStringLiteral("tivlon"), QStringLiteral("panel"), QStringLiteral("plain"),
+                               QStringLiteral("text")};
+    QHash<QString, QList<double>> ms, rss;
+    for (const QString &kind : kinds) // warm the caches
+        StartOnce(kind);
+    for (int i = 0; i < 9; ++i)
+        for (const QString &kind : kinds) {
+            const Started s = StartOnce(kind);
+            ms[kind] << s.ms;
+            rss[kind] << s.rssKiB / 1024.0;
+        }
+    const double o = Median(ms[u"tivlon"_s]), a = Median(ms[u"panel"_s]), p = Median(ms[u"plain"_s]),
+                 t = Median(ms[u"text"_s]);
+    const QString anchor = QStringLiteral("group box + text pane");
+    Report({QStringLiteral("start-up to first paint (median of 9)"), o, QStringLiteral("ms"), anchor, a,
+            QStringLiteral("<= 1.25 x"), o <= 1.25 * a});
+    Report({QStringLiteral("  for reference: group box + text pane"), a, QStringLiteral("ms"),
+            QStringLiteral("plain Qt window"), p, QStringLiteral("-"), true});
     Report({QStringLiteral("  for reference: plain window with a label"), t, QStringLiteral("ms"),
             QStringLiteral("plain Qt window"), p, QStringLiteral("-"), true});
-    const double orss = Median(oursRss) / 1024, prss = Median(plainRss) / 1024, trss = Median(textRss) / 1024;
-    Report({QStringLiteral("resident memory after start-up"), orss, QStringLiteral("MiB"),
-            QStringLiteral("plain Qt window"), prss, QStringLiteral("<= 1.3 x"), orss <= 1.3 * prss});
+    const double orss = Median(rss[u"tivlon"_s]), arss = Median(rss[u"panel"_s]), prss = Median(rss[u"plain"_s]),
+                 trss = Median(rss[u"text"_s]);
+    Report({QStringLiteral("resident memory after start-up"), orss, QStringLiteral("MiB"), anchor, arss,
+            QStringLiteral("<= 1.1 x"), orss <= 1.1 * arss});
+    Report({QStringLiteral("  for reference: group box + text pane"), arss, QStringLiteral("MiB"),
+            QStringLiteral("plain Qt window"), prss, QStringLiteral("-"), true});
     Report({QStringLiteral("  for reference: plain window with a label"), trss, QStringLiteral("MiB"),
             QStringLiteral("plain Qt window"), prss, QStringLiteral("-"), true});
 }
@@ -257,23 +278,37 @@ void TimedPause(int ms)
     PauseEnds << Clock.nsecsElapsed();
 }
 
+// Real moves as a press makes them: e1 takes state 1 to 2 and 2 back to 1.
+// Frame 0 paints the press's journal lines and the locked panel with the
+// figure; each move ends when the unlocked panel is painted.
 void Move()
 {
     TMainForm form;
     Show(form);
     MovePause = TimedPause;
-    PauseStarts.clear();
-    PauseEnds.clear();
-    Clock.start();
-    Photo->MoveTo(188, 88);
-    const double whole = Clock.nsecsElapsed() / 1e6;
-    QList<double> frames;
-    for (qsizetype i = 0; i < PauseStarts.size(); ++i)
-        frames << (PauseStarts[i] - (i ? PauseEnds[i - 1] : 0)) / 1e6;
-    Report({QStringLiteral("one frame outside its pause, median"), Median(frames), QStringLiteral("ms"),
-            QStringLiteral("worst frame"), Max(frames), QStringLiteral("-"), true});
-    Report({QStringLiteral("a whole move"), whole, QStringLiteral("ms"), QStringLiteral("11 pauses of 90 ms"), 990,
-            QStringLiteral("<= 1.03 x"), whole <= 990 * 1.03});
+    QList<double> wholes, firsts, others;
+    for (int m = 0; m < 5; ++m) {
+        PauseStarts.clear();
+        PauseEnds.clear();
+        Clock.start();
+        QTest::mouseClick(form.Sig1Btn, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        wholes << Clock.nsecsElapsed() / 1e6;
+        if (PauseStarts.size() != 11) {
+            std::fprintf(stderr, "tivlon-bench: a move made %lld pauses\n", static_cast<long long>(PauseStarts.size()));
+            continue;
+        }
+        firsts << PauseStarts[0] / 1e6;
+        for (qsizetype i = 1; i < PauseStarts.size(); ++i)
+            others << (PauseStarts[i] - PauseEnds[i - 1]) / 1e6;
+    }
+    Report({QStringLiteral("frames 1-10 outside their pause, median"), Median(others), QStringLiteral("ms"),
+            QStringLiteral("worst frame"), Max(others), QStringLiteral("-"), true});
+    Report({QStringLiteral("frame 0: press to its pause, median"), Median(firsts), QStringLiteral("ms"),
+            QStringLiteral("worst frame 0"), Max(firsts), QStringLiteral("-"), true});
+    const double whole = Median(wholes);
+    Report({QStringLiteral("a whole move, press to unlocked panel"), whole, QStringLiteral("ms"),
+            QStringLiteral("11 pauses of 90 ms"), 990, QStringLiteral("<= 1.015 x"), whole <= 990 * 1.015});
     MovePause = BlockingPause;
     form.close();
 }
@@ -322,11 +357,13 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     std::printf("Тивлон benchmarks on %s, Qt %s\n", qPrintable(QGuiApplication::platformName()), qVersion());
-    StartUp();
-    Idle();
-    Journal();
-    Move();
-    Press();
+    // Sections by name (start-up, idle, journal, move, press), all by default.
+    const QList<std::pair<QString, void (*)()>> sections = {
+        {QStringLiteral("start-up"), StartUp}, {QStringLiteral("idle"), Idle}, {QStringLiteral("journal"), Journal},
+        {QStringLiteral("move"), Move},        {QStringLiteral("press"), Press}};
+    for (const auto &[name, run] : sections)
+        if (args.isEmpty() || args.contains(name))
+            run();
     const bool all = std::all_of(Rows.begin(), Rows.end(), [](const Row &r) { return r.met; });
     std::printf("%s\n", all ? "every goal met" : "some goals missed");
     return 0;
