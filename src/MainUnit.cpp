@@ -5,6 +5,7 @@
 #include "StateUnit.h"
 #include "ToolkitUnit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLocale>
 #include <QScreen>
@@ -58,19 +59,31 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
 {
     MainForm = this;
     UseRussianToolkitTexts();
+    UseClassicLook();
 
     QFont windowFont = font();
     windowFont.setFamily(InstalledFamily(QStringLiteral("MS Sans Serif")));
     windowFont.setPixelSize(11);
     setFont(windowFont);
 
+    // The journal's text control lays its empty document out once in the
+    // application's font before it takes the window's. With the window's
+    // font as the application's for that moment, no face is loaded that
+    // the window never shows.
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(font());
     setupUi(this);
+    QApplication::setFont(applicationFont);
     ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), devicePixelRatioF()));
     HouseImage->setPixmap(QPixmap::fromImage(LoadPicture(QStringLiteral(":/images/house.bmp"))));
 
     QFont logFont(InstalledFamily(QStringLiteral("Courier New")));
     logFont.setPixelSize(12);
     logFont.setBold(true);
+    // A fixed-pitch face without kerning or ligatures for the journal's
+    // scripts: mapping characters straight to glyphs places the same glyphs
+    // where full shaping would, for less work on every new line.
+    logFont.setStyleStrategy(QFont::PreferNoShaping);
     LogMemo->setFont(logFont);
 
     // The stand-in family runs wider than the one the list was laid out for;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTime>
@@ -253,6 +254,12 @@ QString InstalledFamily(const QString &designFamily)
     if (installed.contains(standIn))
         return standIn;
     return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family();
+}
+
+void UseClassicLook()
+{
+    if (QApplication::style()->name().compare(u"windows", Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStringLiteral("windows"));
 }
 
 namespace {

@@ -95,6 +95,12 @@ QString InstalledFamily(const QString &designFamily);
 // Installed once for the application; later calls do nothing.
 void UseRussianToolkitTexts();
 
+// The class library's look: group boxes framed by an etched line, flat
+// buttons that rise under the mouse, sunken 3-D check boxes, classic
+// scroll bars. It becomes the application's style; Qt's Windows style draws
+// all of it from lines and fills, with no pictures to read.
+void UseClassicLook();
+
 // TimeToStr: the time of day in the locale's long time format without its
 // time zone. The hour keeps the format's padding and 12- or 24-hour clock,
 // minutes and seconds have two digits, the three are joined by the

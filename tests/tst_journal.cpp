@@ -1,10 +1,12 @@
-// The journal: the line's form, and the filter that decides at every call
-// whether a line is written.
+// The journal: the line's form, the filter that decides at every call
+// whether a line is written, and the glyphs its lines are drawn with.
 
 #include "Fixture.h"
 
+#include <QGlyphRun>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 
 class TestJournal : public QObject
 {
@@ -17,6 +19,8 @@ private slots:
     void tickReadAtEveryCall();
     void outOfRangeCategoryWritesNothing();
     void sameSecondKeepsOrder();
+    void plainMappingDrawsAsShaping_data();
+    void plainMappingDrawsAsShaping();
 };
 
 void TestJournal::lineForm()
@@ -90,6 +94,49 @@ void TestJournal::sameSecondKeepsOrder()
     WriteLog(lcProcedures, QStringLiteral("first"));
     WriteLog(lcProcedures, QStringLiteral("second"));
     QCOMPARE(w.texts(before), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+void TestJournal::plainMappingDrawsAsShaping_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("event") << QStringLiteral("23:59:58 Отправлено событие 1234567890");
+    QTest::newRow("state management")
+        << QStringLiteral("Создается обьект состояния номер 1 Регистрация в обьекте App состояния с номером 2 "
+                          "Уничтожается обьект состояния номер 3");
+    QTest::newRow("procedures") << QStringLiteral("Выполняем выходную процедуру: Выполняем входную процедуру:");
+    QTest::newRow("state change") << QStringLiteral("Автомат App изменил состояние на состояние 4");
+    QTest::newRow("size and colour")
+        << QStringLiteral("..Выполняется процедура z12 - уставнока среднего размера z23 - установка зеленого цвета");
+    QTest::newRow("mouth") << QStringLiteral("..Выполняется процедура z32 - \"рот широко открыт\"");
+    QTest::newRow("move") << QStringLiteral("..Выполняется процедура перемещения к домику 5 (z5)");
+    QTest::newRow("12-hour stamps") << QStringLiteral("11:05:07 PM 오후 1:05:07 午後1:05:07");
+}
+
+// The journal maps characters straight to glyphs, without shaping: every
+// line must come out with the glyphs and positions that shaping gives.
+void TestJournal::plainMappingDrawsAsShaping()
+{
+    QFETCH(QString, line);
+    Window w;
+    const QFont plain = w->LogMemo->font();
+    QVERIFY(plain.styleStrategy() & QFont::PreferNoShaping);
+    QFont shaped = plain;
+    shaped.setStyleStrategy(QFont::PreferDefault);
+    auto runs = [&line](const QFont &font) {
+        QTextLayout layout(line, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        return layout.glyphRuns();
+    };
+    const QList<QGlyphRun> got = runs(plain);
+    const QList<QGlyphRun> expected = runs(shaped);
+    QCOMPARE(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].rawFont().familyName(), expected[i].rawFont().familyName());
+        QCOMPARE(got[i].glyphIndexes(), expected[i].glyphIndexes());
+        QCOMPARE(got[i].positions(), expected[i].positions());
+    }
 }
 
 QTEST_MAIN(TestJournal)
