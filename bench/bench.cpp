@@ -108,7 +108,7 @@ private:
     bool m_done = false;
 };
 
-int Child(const QString &kind, bool idle, int argc, char **argv)
+int Child(const QString &kind, bool idle, bool focused, int argc, char **argv)
 {
     QApplication app(argc, argv);
     FirstPaint watch(idle);
@@ -135,6 +135,13 @@ int Child(const QString &kind, bool idle, int argc, char **argv)
     }
     window->installEventFilter(&watch);
     window->show();
+    if (focused) {
+        // As a person leaves it after reading: the window active, the
+        // keyboard in the journal, its caret showing.
+        window->activateWindow();
+        if (auto *form = qobject_cast<TMainForm *>(window.get()))
+            form->LogMemo->setFocus();
+    }
     return app.exec();
 }
 
@@ -194,9 +201,12 @@ void StartUp()
 
 void Idle()
 {
-    auto wakeups = [](const QString &kind) {
+    auto wakeups = [](const QString &kind, bool focused = false) {
         QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, QStringLiteral("--idle")});
+        QStringList args{QStringLiteral("--child"), kind, QStringLiteral("--idle")};
+        if (focused)
+            args << QStringLiteral("--focused");
+        p.start(QCoreApplication::applicationFilePath(), args);
         p.waitForReadyRead(10000);
         QThread::msleep(1000);
         const qint64 before = ContextSwitches(p.processId());
@@ -210,6 +220,9 @@ void Idle()
     const double plain = wakeups(QStringLiteral("plain"));
     Report({QStringLiteral("wakeups while idle for 5 s"), ours, QString(), QStringLiteral("plain Qt window"), plain,
             QStringLiteral("0, as plain"), ours <= plain && ours == 0});
+    const double focused = wakeups(QStringLiteral("tivlon"), true);
+    Report({QStringLiteral("  the same, the journal focused, caret shown"), focused, QString(),
+            QStringLiteral("plain Qt window"), plain, QStringLiteral("0, as plain"), focused <= plain && focused == 0});
 }
 
 // ---- in-process figures ----------------------------------------------------
@@ -353,7 +366,8 @@ int main(int argc, char *argv[])
         return a;
     }();
     if (args.value(0) == u"--child")
-        return Child(args.value(1), args.contains(QStringLiteral("--idle")), argc, argv);
+        return Child(args.value(1), args.contains(QStringLiteral("--idle")), args.contains(QStringLiteral("--focused")),
+                     argc, argv);
 
     QApplication app(argc, argv);
     std::printf("Тивлон benchmarks on %s, Qt %s\n", qPrintable(QGuiApplication::platformName()), qVersion());

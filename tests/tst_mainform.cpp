@@ -6,6 +6,7 @@
 #include "Fixture.h"
 #include "ToolkitUnit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +34,9 @@ private slots:
     void journalPane();
     void journalCopiesAndWraps();
     void journalMenuInRussian();
+    void journalSelectsByKeyboard_data();
+    void journalSelectsByKeyboard();
+    void journalCaret();
     void keyboardFocus();
     void lockedPanelDropsClicks();
     void accessibility();
@@ -240,6 +244,102 @@ void TestMainForm::journalMenuInRussian()
     QCOMPARE(texts, (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить всё")}));
     // The scroll bars' menus take their texts from the same place.
     QCOMPARE(QCoreApplication::translate("QScrollBar", "Scroll here"), QStringLiteral("Прокрутить сюда"));
+}
+
+void TestMainForm::journalSelectsByKeyboard_data()
+{
+    // From the start of the journal (Ctrl+Home): the keys, and the copied
+    // text as its first and last line and column (-1: the line's end).
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<QList<int>>("span");
+    QTestEventList e;
+    e.addKeyClick(Qt::Key_End, Qt::ShiftModifier);
+    QTest::newRow("Shift+End") << e << QList<int>{0, 0, 0, -1};
+    e.clear();
+    for (int i = 0; i < 3; ++i)
+        e.addKeyClick(Qt::Key_Right, Qt::ShiftModifier);
+    QTest::newRow("Shift+Right three times") << e << QList<int>{0, 0, 0, 3};
+    e.clear();
+    e.addKeyClick(Qt::Key_Down, Qt::ShiftModifier);
+    e.addKeyClick(Qt::Key_Down, Qt::ShiftModifier);
+    QTest::newRow("Shift+Down twice") << e << QList<int>{0, 0, 2, 0};
+    e.clear();
+    e.addKeyClick(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Shift+End") << e << QList<int>{0, 0, 9, -1};
+    e.clear();
+    e.addKeyClick(Qt::Key_End, Qt::ControlModifier);
+    e.addKeyClick(Qt::Key_Home, Qt::ShiftModifier);
+    QTest::newRow("Ctrl+End, Shift+Home") << e << QList<int>{9, 0, 9, -1};
+    e.clear();
+    e.addKeyClick(Qt::Key_End, Qt::ControlModifier);
+    e.addKeyClick(Qt::Key_Up, Qt::ShiftModifier);
+    e.addKeyClick(Qt::Key_Home, Qt::ShiftModifier);
+    e.addKeyClick(Qt::Key_Left, Qt::ShiftModifier);
+    QTest::newRow("Ctrl+End, Shift+Up, Shift+Home, Shift+Left") << e << QList<int>{7, -1, 9, -1};
+}
+
+void TestMainForm::journalSelectsByKeyboard()
+{
+    QFETCH(QTestEventList, keys);
+    QFETCH(QList<int>, span);
+    Window w;
+    QPlainTextEdit *m = w->LogMemo;
+    w->activateWindow();
+    m->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const QStringList lines = JournalLines();
+    QCOMPARE(lines.size(), 10);
+    auto offset = [&](int line, int column) {
+        qsizetype at = 0;
+        for (int i = 0; i < line; ++i)
+            at += lines[i].size() + 1;
+        return at + (column < 0 ? lines[line].size() : column);
+    };
+    const QString all = lines.join(u'\n');
+    const QString expected = all.mid(offset(span[0], span[1]), offset(span[2], span[3]) - offset(span[0], span[1]));
+
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(m, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(!m->textCursor().hasSelection());
+    keys.simulate(m);
+    QTest::keyClick(m, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QCOMPARE(m->toPlainText(), all);
+}
+
+void TestMainForm::journalCaret()
+{
+    Window w;
+    QPlainTextEdit *m = w->LogMemo;
+    w->activateWindow();
+    m->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    // The caret stands still: nothing in the pane runs a timer to blink it,
+    // so a focused journal costs no wakeups.
+    QList<QObject *> pane = m->findChildren<QObject *>();
+    pane << m;
+    for (QObject *o : std::as_const(pane))
+        QVERIFY2(QAbstractEventDispatcher::instance()->registeredTimers(o).isEmpty(), o->metaObject()->className());
+    // It shows where the keyboard is: with the focus the pane differs from
+    // the pane without it in the caret's place alone.
+    const QPixmap on = m->viewport()->grab();
+    m->clearFocus();
+    const QPixmap off = m->viewport()->grab();
+    const qreal dpr = on.devicePixelRatio();
+    const QRect caret = m->cursorRect();
+    const QRect place(QPoint(int(caret.left() * dpr) - 1, int(caret.top() * dpr) - 1),
+                      QPoint(int((caret.right() + 1) * dpr) + 1, int((caret.bottom() + 1) * dpr) + 1));
+    const QImage a = on.toImage(), b = off.toImage();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                QVERIFY2(place.contains(x, y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+                ++differing;
+            }
+    QVERIFY(differing >= caret.height() * dpr);
 }
 
 void TestMainForm::keyboardFocus()
