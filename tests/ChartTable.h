@@ -5,6 +5,7 @@
 // size, colour and mouth after, when the step starts with the face medium,
 // yellow and with its lips pressed.
 
+#include "MainUnit.h"
 #include "PhotoUnit.h"
 
 #include <QList>
@@ -70,6 +71,19 @@ inline const QList<Step> &Chart()
 inline const Step &ChartStep(int state, int event)
 {
     return Chart()[(state - 1) * 4 + (event - 1)];
+}
+
+// The journal category each line of a step is written under: the event
+// line under events, the state-change line under state changes, the two
+// procedure lines and every output action's line, the moves' included,
+// under procedures. Nothing of a step goes under moves or state management.
+inline int Category(const QString &text)
+{
+    if (text.startsWith(QStringLiteral("Отправлено событие ")))
+        return lcEvents;
+    if (text.startsWith(QStringLiteral("Автомат App изменил состояние на состояние ")))
+        return lcStateChange;
+    return lcProcedures;
 }
 
 } // namespace

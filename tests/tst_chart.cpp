@@ -46,23 +46,48 @@ void TestChart::everyPair_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("event");
-    for (const Step &s : Chart())
-        QTest::addRow("state %d, e%d", s.state, s.event) << s.state << s.event;
+    QTest::addColumn<int>("ticked"); // the one category ticked, or -1 for all
+    for (const Step &s : Chart()) {
+        QTest::addRow("state %d, e%d", s.state, s.event) << s.state << s.event << -1;
+        for (int c = lcEvents; c <= lcStateChange; ++c)
+            QTest::addRow("state %d, e%d, only category %d", s.state, s.event, c) << s.state << s.event << c;
+    }
 }
 
 void TestChart::everyPair()
 {
     QFETCH(int, state);
     QFETCH(int, event);
+    QFETCH(int, ticked);
     const Step &step = ChartStep(state, event);
     Window w;
     w.enterState(state);
+    QStringList expected;
+    for (const QString &text : step.texts)
+        if (ticked < 0 || Category(text) == ticked)
+            expected << text;
+    if (ticked >= 0)
+        for (int c = lcEvents; c <= lcStateChange; ++c)
+            w->Checks->item(c)->setCheckState(c == ticked ? Qt::Checked : Qt::Unchecked);
+    // The walk is the step's last act: its lines are all in the pane when
+    // the first frame is shown.
+    static const Window *win;
+    static int before;
+    static QStringList atFirstFrame;
+    win = &w;
+    before = w.lineCount();
+    atFirstFrame = {QStringLiteral("no walk")};
+    OnPause = [](int frame) {
+        if (frame == 0)
+            atFirstFrame = win->texts(before);
+    };
     Frames.clear();
-    const int before = w.lineCount();
 
     QTest::mouseClick(Button(w, event), Qt::LeftButton);
 
-    QCOMPARE(w.texts(before), step.texts);
+    QCOMPARE(w.texts(before), expected);
+    if (step.after != state)
+        QCOMPARE(atFirstFrame, expected);
     QCOMPARE(CurrentPosition(), step.after);
     QCOMPARE(Photo->Size, step.size);
     QCOMPARE(Photo->Color, step.color);
