@@ -3,6 +3,7 @@
 
 #include "Fixture.h"
 
+#include <QDateTime>
 #include <QGlyphRun>
 #include <QRegularExpression>
 #include <QTest>
@@ -25,9 +26,11 @@ private slots:
 
 void TestJournal::lineForm()
 {
+    // The stamp is the local time of day. This also runs in a zone 13:45
+    // hours east of UTC, where a stamp read from UTC is far off.
     Window w;
     const int before = w.lineCount();
-    const QTime start = QTime::currentTime();
+    const QTime start = QDateTime::currentDateTime().time();
     WriteLog(lcEvents, QStringLiteral("Отправлено событие 7"));
     const QStringList lines = JournalLines();
     QCOMPARE(lines.size(), before + 1);
@@ -35,7 +38,9 @@ void TestJournal::lineForm()
     const QRegularExpressionMatch m = form.match(lines.last());
     QVERIFY2(m.hasMatch(), qPrintable(lines.last()));
     const QTime stamped(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    QVERIFY(qAbs(stamped.secsTo(start)) <= 2);
+    const int apart = qAbs(stamped.secsTo(start));
+    QVERIFY2(qMin(apart, 24 * 3600 - apart) <= 2, // midnight may fall between
+             qPrintable(lines.last() + QStringLiteral(", local time ") + start.toString()));
 }
 
 void TestJournal::filter_data()
