@@ -11,9 +11,9 @@
 QList<Frame> Frames;
 void (*OnPause)(int frame) = nullptr;
 
-void RecordingPause(int)
+void RecordingPause(int ms)
 {
-    Frames.append({QPoint(Photo ? Photo->X : 0, Photo ? Photo->Y : 0), MainForm->ControlPanel->isEnabled()});
+    Frames.append({QPoint(Photo ? Photo->X : 0, Photo ? Photo->Y : 0), MainForm->ControlPanel->isEnabled(), ms});
     if (OnPause)
         OnPause(int(Frames.size()) - 1);
 }

@@ -33,12 +33,13 @@ public:
     std::unique_ptr<TMainForm> form;
 };
 
-// What the swapped pause saw: the figure's centre and whether the control
-// panel was enabled at each frame.
+// What the swapped pause saw: the figure's centre, whether the control
+// panel was enabled at each frame, and how long the pause was asked to be.
 struct Frame
 {
     QPoint centre;
     bool panelEnabled;
+    int ms;
 };
 extern QList<Frame> Frames;
 // Run at each pause with the frame's index, after it is recorded.

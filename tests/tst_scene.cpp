@@ -142,18 +142,41 @@ void TestScene::moveFrames_data()
     QTest::newRow("where it stands") << QPoint(250, 270) << QPoint(250, 270) << still;
 }
 
+namespace {
+
+// Where the face stood when it was last painted.
+class PaintedAt : public QObject
+{
+public:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            where = static_cast<QWidget *>(o)->geometry();
+        return false;
+    }
+    QRect where;
+};
+
+} // namespace
+
 void TestScene::moveFrames()
 {
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
     QFETCH(QList<QPoint>, frames);
     Window w;
+    static PaintedAt painted;
+    painted.where = Photo->Face->geometry(); // as the shown window painted it
+    Photo->Face->installEventFilter(&painted);
     Photo->SetX(from.x());
     Photo->SetY(from.y());
-    QList<QRect> faces;
-    static QList<QRect> *seen;
-    seen = &faces;
-    OnPause = [](int) { seen->append(Photo->Face->geometry()); };
+    static QList<QRect> faces, shown;
+    faces.clear();
+    shown.clear();
+    OnPause = [](int) {
+        faces << Photo->Face->geometry();
+        shown << painted.where;
+    };
     Frames.clear();
 
     Photo->MoveTo(to.x(), to.y());
@@ -162,11 +185,14 @@ void TestScene::moveFrames()
     for (const Frame &f : std::as_const(Frames)) {
         centres << f.centre;
         QVERIFY(!f.panelEnabled);
+        QCOMPARE(f.ms, 90);
     }
     QCOMPARE(centres, frames);
-    // Each frame was laid out before its pause.
-    for (qsizetype i = 0; i < faces.size(); ++i)
+    // Each frame was laid out, and painted where it stands, before its pause.
+    for (qsizetype i = 0; i < faces.size(); ++i) {
         QCOMPARE(faces[i].topLeft(), frames[i] - QPoint(18, 18));
+        QCOMPARE(shown[i], faces[i]);
+    }
     QVERIFY(w->ControlPanel->isEnabled());
     QCOMPARE(QPoint(Photo->X, Photo->Y), to);
 }
