@@ -5,6 +5,7 @@
 #include "PhotoUnit.h"
 
 #include <QPointer>
+#include <QTextDocument>
 #include <QTest>
 
 namespace {
@@ -76,9 +77,15 @@ void TestLifecycle::shutDown()
     const QPointer<QWidget> face = Photo->Face;
     const QPointer<QWidget> house = App->GetState(5)->House;
     const int before = w.lineCount();
+    // The release order: as each state goes, is the figure already gone?
+    QList<bool> figureGone;
+    const QMetaObject::Connection watch = connect(w->LogMemo->document(), &QTextDocument::contentsChanged, this,
+                                                  [&figureGone] { figureGone << (Photo == nullptr); });
 
     w.close();
+    disconnect(watch);
 
+    QCOMPARE(figureGone, QList<bool>(numbers.size(), true));
     QCOMPARE(w.texts(before), Destruction(numbers));
     QCOMPARE(App, nullptr);
     QCOMPARE(Photo, nullptr);
