@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocale>
-#include <QScreen>
+#include <QShowEvent>
 #include <QTime>
 
 #include <utility>
@@ -100,8 +100,6 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(692, 473);
-    if (const QScreen *desktop = screen())
-        move(desktop->availableGeometry().center() - rect().center());
 
     for (QAbstractButton *button : {Sig1Btn, Sig2Btn, Sig3Btn, Sig4Btn})
         connect(button, &QAbstractButton::clicked, this, &TMainForm::Sig3BtnClick);
@@ -151,6 +149,16 @@ void TMainForm::FormClose()
     // unwound.
     if (TransitionDepth == 0)
         ReleaseObjects();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    // Centred when first shown, not when it comes back from an icon.
+    if (!m_placed && !event->spontaneous()) {
+        m_placed = true;
+        CentreOnDesktop(this);
+    }
+    QWidget::showEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

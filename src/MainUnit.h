@@ -37,9 +37,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_closing = false;
+    bool m_placed = false;
 };
 
 // The single window, automaton and figure. MainForm is set as soon as the

@@ -1,22 +1,34 @@
 #include "ToolkitUnit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTime>
 #include <QTranslator>
+#include <QWindow>
 #include <QtEndian>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 QColor ToQColor(TColor c)
 {
@@ -366,6 +378,120 @@ QString StampFormat(const QLocale &locale)
 QString TimeStamp(const QLocale &locale, QTime time)
 {
     return locale.toString(time, StampFormat(locale));
+}
+
+namespace {
+
+struct FreeReply
+{
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+Reply<xcb_get_property_reply_t> Property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
+                                         xcb_atom_t type, uint32_t length)
+{
+    return Reply<xcb_get_property_reply_t>(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, length), nullptr));
+}
+
+// The 32-bit values of a property, empty where it is missing.
+QList<uint32_t> Values(const xcb_get_property_reply_t *reply)
+{
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+    return QList<uint32_t>(v, v + xcb_get_property_value_length(reply) / 4);
+}
+
+// EWMH: a window manager that says it answers _NET_REQUEST_FRAME_EXTENTS
+// sets _NET_FRAME_EXTENTS (left, right, top, bottom) on a window that is
+// not mapped yet, as the frame it will give it. The answer is awaited on a
+// connection of its own, so that Qt's stays untouched, and for a quarter
+// of a second at most.
+QMargins AskFrameExtents(xcb_window_t window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const auto done = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c))
+        return {};
+    const char *const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                                 "_NET_FRAME_EXTENTS"};
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[4];
+    for (int i = 0; i < 4; ++i) {
+        const Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    const auto [checkAtom, supportedAtom, requestAtom, extentsAtom] = atoms;
+    // The window is Qt's; on another display (or gone) it is not found.
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    if (!geometry)
+        return {};
+    const xcb_window_t root = geometry->root;
+
+    // A running window manager names a window of its own that names itself.
+    const QList<uint32_t> check = Values(Property(c, root, checkAtom, XCB_ATOM_WINDOW, 1).get());
+    if (check.size() != 1 || Values(Property(c, check[0], checkAtom, XCB_ATOM_WINDOW, 1).get()) != check)
+        return {};
+    if (!Values(Property(c, root, supportedAtom, XCB_ATOM_ATOM, 4096).get()).contains(requestAtom))
+        return {};
+
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = requestAtom;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(c);
+
+    QElapsedTimer waited;
+    waited.start();
+    bool answered = false;
+    while (!answered && !xcb_connection_has_error(c)) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+                answered |= notify->window == window && notify->atom == extentsAtom;
+            }
+            std::free(e);
+        }
+        const qint64 left = 250 - waited.elapsed();
+        if (answered || left <= 0)
+            break;
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&fd, 1, int(left));
+    }
+    const QList<uint32_t> extents = Values(Property(c, window, extentsAtom, XCB_ATOM_CARDINAL, 4).get());
+    if (extents.size() != 4)
+        return {};
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+} // namespace
+
+void CentreOnDesktop(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    // The native window exists from here on, not mapped yet.
+    const WId id = window->winId();
+    const QMargins frame = QGuiApplication::platformName() == u"xcb"
+                               ? AskFrameExtents(xcb_window_t(id))
+                               : window->windowHandle()->frameMargins();
+    const QRect area = screen->availableGeometry();
+    const QSize outer = window->size().grownBy(frame);
+    const QPoint frameAt(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    // The client area's place: the window manager keeps it and puts the
+    // frame around it.
+    window->setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 void BlockingPause(int ms)

@@ -110,5 +110,12 @@ void UseClassicLook();
 QString StampFormat(const QLocale &locale);
 QString TimeStamp(const QLocale &locale, QTime time);
 
+// poDesktopCenter: places a window that is about to be shown for the first
+// time so that the whole of it, frame included, is centred on its screen's
+// available area. Under X11 the window manager is asked what frame it will
+// put around the window before the window is mapped; without a window
+// manager, or with one that does not say, the frame is taken as none.
+void CentreOnDesktop(QWidget *window);
+
 // Sleep: blocks the calling (GUI) thread for ms milliseconds.
 void BlockingPause(int ms);

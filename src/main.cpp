@@ -13,8 +13,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tivlon: %s\n", qPrintable(problem));
         return 1;
     }
+    // The program takes no command line: Qt sees the program's name alone,
+    // so that none of its options (-reverse, -qwindowgeometry, -style, ...)
+    // apply. Its environment variables still choose the platform.
+    int qtArgc = argc > 0 ? 1 : 0;
     WatchPlatformStart(true);
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, argv);
     WatchPlatformStart(false);
     // A desktop matches the window to its launcher by these: the window
     // class and, on Wayland, the desktop file's name.

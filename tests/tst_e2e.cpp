@@ -65,6 +65,128 @@ void SendDeleteWindow(quint32 window)
     xcb_disconnect(c);
 }
 
+xcb_atom_t Atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+// A property's 32-bit values, empty where it is missing.
+QList<quint32> Property(quint32 window, const char *name, xcb_atom_t type)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(c, name), type, 0, 1024), nullptr);
+    QList<quint32> values;
+    if (r && r->format == 32) {
+        const auto *v = static_cast<const quint32 *>(xcb_get_property_value(r));
+        values = QList<quint32>(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    xcb_disconnect(c);
+    return values;
+}
+
+QList<quint32> AtomsNamed(const QList<const char *> &names)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    QList<quint32> atoms;
+    for (const char *name : names)
+        atoms << Atom(c, name);
+    xcb_disconnect(c);
+    return atoms;
+}
+
+quint32 RootWindow()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const quint32 root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_disconnect(c);
+    return root;
+}
+
+// Whether a window manager runs: the root names its check window, which
+// names itself.
+bool WindowManagerRuns()
+{
+    const QList<quint32> check = Property(RootWindow(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    return check.size() == 1 && Property(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) == check;
+}
+
+// The outer rectangle of what holds the window on the root: the window
+// manager's frame, or the window itself without one.
+QRect OuterGeometry(quint32 window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_window_t w = window;
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        const bool top = !tree || tree->parent == tree->root;
+        const xcb_window_t parent = tree ? tree->parent : XCB_WINDOW_NONE;
+        free(tree);
+        if (top)
+            break;
+        w = parent;
+    }
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    QRect r;
+    if (g)
+        r = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    free(g);
+    xcb_disconnect(c);
+    return r;
+}
+
+// The window's own rectangle on the root. (xdotool's getwindowgeometry
+// counts a window manager's frame offset twice.)
+QRect ClientGeometry(quint32 window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    QRect r;
+    if (g) {
+        xcb_translate_coordinates_reply_t *t =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, g->root, 0, 0), nullptr);
+        if (t)
+            r = QRect(t->dst_x, t->dst_y, g->width, g->height);
+        free(t);
+    }
+    free(g);
+    xcb_disconnect(c);
+    return r;
+}
+
+// openbox on the test's display while it lives, with Alt+F4 bound to close.
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path());
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral("openbox"),
+                        {"--sm-disable", "--config-file", QStringLiteral(TIVLON_TESTS_DIR "/openbox.xml")});
+        m_process.waitForStarted();
+    }
+    ~WindowManager()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
 // The window's size hints: min and max width and height.
 QList<quint32> SizeHints(quint32 window)
 {
@@ -85,14 +207,14 @@ QList<quint32> SizeHints(quint32 window)
 class Tivlon
 {
 public:
-    Tivlon()
+    explicit Tivlon(const QStringList &arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(TIVLON_BIN), {});
+        m_process.start(QStringLiteral(TIVLON_BIN), arguments);
         m_process.waitForStarted();
         window = Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(m_process.processId()),
                           "--name", QStringLiteral("Тивлон")}).split(u'\n').value(0).toUInt();
@@ -244,6 +366,8 @@ private slots:
     void closeDuringMove();
     void scene();
     void desktopIdentity();
+    void noCommandLine();
+    void underWindowManager();
 };
 
 void TestEndToEnd::startUp()
@@ -438,6 +562,67 @@ void TestEndToEnd::desktopIdentity()
         at += 2 + w * h;
     }
     QCOMPARE(sizes, (QList<int>{16, 32, 48, 64, 128}));
+}
+
+void TestEndToEnd::noCommandLine()
+{
+    // The window and its scene as they first show, the journal left out.
+    auto firstLook = [](const Tivlon &t) {
+        QImage shot;
+        // Painted once the face is on house 1.
+        const bool painted = QTest::qWaitFor(
+            [&] { return (shot = t.screenshot()).pixel(Centre[1] + QPoint(0, -8)) == qRgb(255, 255, 0); });
+        Q_UNUSED(painted); // what it shows is compared next
+        return shot.copy(0, 0, 692, 340);
+    };
+    Xdotool({"mousemove", "0", "0"});
+    QImage plain;
+    QRect plainGeometry;
+    {
+        Tivlon t;
+        plainGeometry = t.geometry;
+        plain = firstLook(t);
+    }
+    // Each of Qt's options would show: mirrored, moved, restyled, retitled,
+    // or not on this display at all. The environment's platform holds.
+    Tivlon t({"-reverse", "-qwindowgeometry", "300x200+0+0", "-style", "windows", "-qwindowtitle", "x",
+              "-platform", "offscreen"});
+    QVERIFY2(t.window, "no window on this display");
+    QCOMPARE(t.geometry, plainGeometry);
+    QCOMPARE(firstLook(t), plain);
+}
+
+void TestEndToEnd::underWindowManager()
+{
+    WindowManager openbox;
+    QTRY_VERIFY_WITH_TIMEOUT(WindowManagerRuns(), 10000);
+    Tivlon t;
+    QVERIFY(t.window);
+    const QRect client = ClientGeometry(t.window);
+    QCOMPARE(client.size(), QSize(692, 473));
+    // The frame, title bar included, in the middle of the work area: as much
+    // room on the left as on the right, above as below.
+    const QRect frame = OuterGeometry(t.window);
+    QVERIFY2(frame.contains(client) && frame.height() > client.height(), "the window has no frame");
+    const QList<quint32> workArea = Property(RootWindow(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    QVERIFY(workArea.size() >= 4);
+    const QRect area{int(workArea[0]), int(workArea[1]), int(workArea[2]), int(workArea[3])};
+    const int dx = (frame.left() - area.left()) - (area.right() - frame.right());
+    const int dy = (frame.top() - area.top()) - (area.bottom() - frame.bottom());
+    QVERIFY2(qAbs(dx) <= 1 && qAbs(dy) <= 1, qPrintable(QStringLiteral("off by %1, %2").arg(dx).arg(dy)));
+    // The window manager can close the window but not resize or maximise it.
+    const QList<quint32> allowed = Property(t.window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
+    const QList<quint32> atoms = AtomsNamed({"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_RESIZE",
+                                             "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"});
+    QVERIFY(allowed.contains(atoms[0]));
+    for (quint32 action : atoms.mid(1))
+        QVERIFY(!allowed.contains(action));
+
+    // Alt+F4, as a person presses it: the window manager asks the window to close.
+    Xdotool({"key", "alt+F4"});
+    QVERIFY(t.waitForExit(5000));
+    QCOMPARE(t.exitCode(), 0);
+    QCOMPARE(t.errors(), QByteArray());
 }
 
 // The test runs on an X server of its own, started before the application.

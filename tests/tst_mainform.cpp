@@ -54,10 +54,17 @@ void TestMainForm::window()
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    const QRect desktop = w->screen()->availableGeometry();
-    // Within the frame's width: the platform may add one after placing.
-    const QPoint off = w->frameGeometry().center() - desktop.center();
-    QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3, qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
+    // The whole window, frame included, in the middle of the available area:
+    // as much room on the left as on the right, above as below.
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    QVERIFY(frame.contains(w->geometry()));
+    const int dx = (frame.left() - area.left()) - (area.right() - frame.right());
+    const int dy = (frame.top() - area.top()) - (area.bottom() - frame.bottom());
+    // A pixel of rounding; at other densities the frame's and the area's
+    // edges round to device pixels too.
+    const int slack = w->devicePixelRatioF() == 1.0 ? 1 : 3;
+    QVERIFY2(qAbs(dx) <= slack && qAbs(dy) <= slack, qPrintable(QStringLiteral("%1, %2").arg(dx).arg(dy)));
     QCOMPARE(w->font().family(), InstalledFamily(QStringLiteral("MS Sans Serif")));
     QCOMPARE(w->font().pixelSize(), 11);
 }
