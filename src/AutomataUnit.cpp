@@ -1,5 +1,6 @@
 #include "AutomataUnit.h"
 
+#include "AccessibilityUnit.h"
 #include "MainUnit.h"
 #include "ToolkitUnit.h"
 
@@ -7,6 +8,14 @@
 #include <QLabel>
 
 int NextStateNumber = 1;
+
+// The scene tells a screen reader which state is current.
+static void ShowCurrent(const TState *s)
+{
+    if (MainForm)
+        MainForm->ViewPanel->setAccessibleDescription(
+            s ? QStringLiteral("Текущее состояние ") + QString::number(s->Number) : QString());
+}
 
 TState::TState(TApp *automaton, int x, int y)
     : X(x), Y(y), Number(NextStateNumber++), House(nullptr), NumberLabel(nullptr),
@@ -22,6 +31,7 @@ TState::TState(TApp *automaton, int x, int y)
     const int w = picture.width();
     const int h = picture.height();
     House->setGeometry(X - w / 2, Y - h / 2, w, h);
+    SetAccessibleRole(House, QAccessible::Graphic, QStringLiteral("Домик ") + QString::number(Number));
     House->show();
 
     NumberLabel = new QLabel(MainForm->ViewPanel);
@@ -53,6 +63,7 @@ TApp::~TApp()
     for (TState *s : std::as_const(States))
         delete s;
     States.clear();
+    ShowCurrent(nullptr);
 }
 
 void TApp::AddState(TState *s)
@@ -60,8 +71,10 @@ void TApp::AddState(TState *s)
     WriteLog(lcStateManagement,
              QStringLiteral("Регистрация в обьекте App состояния с номером ") + QString::number(s->Number));
     States.append(s);
-    if (States.size() == 1)
+    if (States.size() == 1) {
         Current = s;
+        ShowCurrent(Current);
+    }
 }
 
 TState *TApp::GetState(int n) const
@@ -85,6 +98,7 @@ void TApp::ChangeState(int n)
     WriteLog(lcProcedures, QStringLiteral("Выполняем выходную процедуру:"));
     Current->ExitProc();
     Current = next;
+    ShowCurrent(Current);
     WriteLog(lcStateChange, QStringLiteral("Автомат App изменил состояние на состояние ") + QString::number(n));
     WriteLog(lcProcedures, QStringLiteral("Выполняем входную процедуру:"));
     Current->EntryProc();

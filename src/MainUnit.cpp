@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include "AccessibilityUnit.h"
 #include "AutomataUnit.h"
 #include "PhotoUnit.h"
 #include "StateUnit.h"
@@ -60,6 +61,9 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     MainForm = this;
     UseRussianToolkitTexts();
     UseClassicLook();
+    // Before the form's controls exist: Qt makes a control's accessible
+    // interface as soon as the control is named.
+    InstallAccessibility();
 
     QFont windowFont = font();
     windowFont.setFamily(InstalledFamily(QStringLiteral("MS Sans Serif")));
@@ -74,6 +78,11 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     QApplication::setFont(font());
     setupUi(this);
     QApplication::setFont(applicationFont);
+    SetAccessibleRole(this, QAccessible::Window);
+    // The bevel only frames the list's caption: a screen reader passes it by.
+    SetAccessibleRole(Bevel1, QAccessible::Client);
+    SetAccessibleRole(ViewImage, QAccessible::Graphic, QStringLiteral("Диаграмма состояний"));
+    SetAccessibleRole(HouseImage, QAccessible::Graphic, QStringLiteral("Домик"));
     ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), devicePixelRatioF()));
     HouseImage->setPixmap(QPixmap::fromImage(LoadPicture(QStringLiteral(":/images/house.bmp"))));
 

@@ -1,5 +1,6 @@
 #include "PhotoUnit.h"
 
+#include "AccessibilityUnit.h"
 #include "MainUnit.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,10 @@ TPhoto::TPhoto()
     Lips = new TShape(view);
     Lips->SetBrushColor(clRed);
     Lips->resize(16, Lips->height());
+    SetAccessibleRole(Face, QAccessible::Graphic, QStringLiteral("Лицо"));
+    SetAccessibleRole(Eyes[0], QAccessible::Graphic, QStringLiteral("Левый глаз"));
+    SetAccessibleRole(Eyes[1], QAccessible::Graphic, QStringLiteral("Правый глаз"));
+    SetAccessibleRole(Lips, QAccessible::Graphic, QStringLiteral("Рот"));
     Redraw();
     Face->show();
     for (TShape *eye : Eyes)

@@ -1,6 +1,6 @@
 // The main window as a person meets it: where each control is, what it
-// says, which fonts and colours it shows, where the keyboard goes, and
-// that a locked control panel drops clicks.
+// says, which fonts and colours it shows, where the keyboard goes, that a
+// locked control panel drops clicks, and what a screen reader finds.
 
 #include "AutomataUnit.h"
 #include "Fixture.h"
@@ -39,7 +39,10 @@ private slots:
     void journalCaret();
     void keyboardFocus();
     void lockedPanelDropsClicks();
-    void accessibility();
+    void accessibleNames_data();
+    void accessibleNames();
+    void accessibleCheckList();
+    void accessibleCurrentState();
     void followsDarkPalette();
 };
 
@@ -399,24 +402,124 @@ void Walk(QAccessibleInterface *node, QMultiHash<QString, QAccessible::Role> &fo
         Walk(node->child(i), found);
 }
 
+const QStringList Captions{"события", "входн./выходн. процедуры", "перемещения", "менеджмент состояний",
+                           "смена состояний"};
+
 } // namespace
 
-void TestMainForm::accessibility()
+void TestMainForm::accessibleNames_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("house"); // the house whose state's number fills in the name
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("window") << "Тивлон" << 0 << QAccessible::Window;
+    for (int n = 1; n <= 4; ++n)
+        QTest::addRow("button %d", n) << QStringLiteral("Событие %1").arg(n) << 0 << QAccessible::Button;
+    QTest::newRow("filter") << "Управление журналом" << 0 << QAccessible::List;
+    for (const QString &caption : Captions)
+        QTest::newRow(qPrintable(caption)) << caption << 0 << QAccessible::CheckBox;
+    QTest::newRow("journal") << "Журнал работы" << 0 << QAccessible::EditableText;
+    QTest::newRow("scene") << "Главное окно" << 0 << QAccessible::Grouping;
+    QTest::newRow("diagram") << "Диаграмма состояний" << 0 << QAccessible::Graphic;
+    for (int k = 1; k <= 5; ++k)
+        QTest::addRow("house %d", k) << "Домик %1" << k << QAccessible::Graphic;
+    for (const char *part : {"Лицо", "Левый глаз", "Правый глаз", "Рот"})
+        QTest::newRow(part) << QString::fromUtf8(part) << 0 << QAccessible::Graphic;
+}
+
+void TestMainForm::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, house);
+    QFETCH(QAccessible::Role, role);
     Window w;
+    if (house)
+        name = name.arg(App->GetState(house)->Number);
     QMultiHash<QString, QAccessible::Role> found;
     Walk(QAccessible::queryAccessibleInterface(w.get()), found);
-    for (int n = 1; n <= 4; ++n)
-        QCOMPARE(found.values(QStringLiteral("Событие %1").arg(n)), QList<QAccessible::Role>{QAccessible::Button});
-    for (const char *caption : {"события", "входн./выходн. процедуры", "перемещения", "менеджмент состояний",
-                                "смена состояний"})
-        QVERIFY2(found.values(QString::fromUtf8(caption)).contains(QAccessible::CheckBox)
-                     || found.values(QString::fromUtf8(caption)).contains(QAccessible::ListItem),
-                 caption);
-    QCOMPARE(found.values(QStringLiteral("Журнал работы")).contains(QAccessible::EditableText), true);
-    QCOMPARE(found.values(QStringLiteral("Главное окно")).contains(QAccessible::Grouping), true);
-    QAccessibleInterface *check = QAccessible::queryAccessibleInterface(w->Checks)->child(0);
-    QVERIFY(check && check->state().checkable && check->state().checked);
+    // Once, in its role.
+    QCOMPARE(found.values(name), QList<QAccessible::Role>{role});
+    // Nothing but a group box goes by a group box's title.
+    for (const QGroupBox *box : w->findChildren<QGroupBox *>()) {
+        const QList<QAccessible::Role> roles = found.values(box->title());
+        QCOMPARE(roles.count(QAccessible::Grouping), roles.size());
+    }
+}
+
+void TestMainForm::accessibleCheckList()
+{
+    Window w;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(w->Checks);
+    QVERIFY(list);
+    QCOMPARE(list->childCount(), Captions.size());
+    for (int i = 0; i < Captions.size(); ++i) {
+        QAccessibleInterface *item = list->child(i);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), Captions[i]);
+        QCOMPARE(item->parent(), list);
+        QCOMPARE(list->indexOfChild(item), i);
+        QVERIFY(item->state().checkable);
+        QVERIFY(item->state().checked);
+        // Where the item is on screen.
+        const QRect r = w->Checks->visualItemRect(w->Checks->item(i));
+        QCOMPARE(item->rect(), QRect(w->Checks->viewport()->mapToGlobal(r.topLeft()), r.size()));
+        QCOMPARE(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
+    }
+
+    // A tick taken off with the mouse is reported.
+    const QRect third = w->Checks->visualItemRect(w->Checks->item(lcMoves));
+    QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, third.center().y()));
+    QCOMPARE(w->Checks->item(lcMoves)->checkState(), Qt::Unchecked);
+    QVERIFY(list->child(lcMoves)->state().checkable);
+    QVERIFY(!list->child(lcMoves)->state().checked);
+
+    // A screen reader's toggle ticks and unticks as the mouse does, and the
+    // journal follows it.
+    QAccessibleActionInterface *events = list->child(lcEvents)->actionInterface();
+    QVERIFY(events);
+    QCOMPARE(events->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+    events->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Unchecked);
+    QVERIFY(!w->Checks->item(lcEvents)->isSelected());
+    const int before = w.lineCount();
+    QTest::mouseClick(w->Sig4Btn, Qt::LeftButton); // ignored in state 1: only its event line, now left out
+    QCOMPARE(w.lineCount(), before);
+    events->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Checked);
+
+    // While the panel is locked the items say so and keep their ticks.
+    w->ControlPanel->setEnabled(false);
+    QVERIFY(list->child(lcEvents)->state().disabled);
+    QVERIFY(events->actionNames().isEmpty());
+    events->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Checked);
+    w->ControlPanel->setEnabled(true);
+}
+
+void TestMainForm::accessibleCurrentState()
+{
+    Window w;
+    auto described = [&] { return w->ViewPanel->accessibleDescription(); };
+    QCOMPARE(described(), QStringLiteral("Текущее состояние %1").arg(App->GetState(1)->Number));
+    // The walk starts after the state has changed: its first frame is told.
+    static QString atFirstFrame;
+    OnPause = [](int frame) {
+        if (frame == 0)
+            atFirstFrame = MainForm->ViewPanel->accessibleDescription();
+    };
+    // From state 1 this walk meets every pair of state and event once at least.
+    const QList<int> events{2, 4, 1, 4, 1, 3, 4, 1, 1, 3, 4, 1, 2, 3, 4, 3, 2, 2, 4, 3, 3, 4, 3, 1, 2};
+    QAbstractButton *const buttons[] = {w->Sig1Btn, w->Sig2Btn, w->Sig3Btn, w->Sig4Btn};
+    for (int e : events) {
+        const TState *from = App->Current;
+        atFirstFrame.clear();
+        Frames.clear();
+        QTest::mouseClick(buttons[e - 1], Qt::LeftButton);
+        const bool changed = App->Current != from;
+        const QString now = QStringLiteral("Текущее состояние %1").arg(App->Current->Number);
+        QCOMPARE(described(), now);
+        QCOMPARE(atFirstFrame, changed ? now : QString());
+    }
 }
 
 void TestMainForm::followsDarkPalette()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAccessible>
+
+class QWidget;
+
+// What a screen reader meets in the window. Qt's own interfaces expose a
+// plain widget as a filler, name every unnamed child of a group box after
+// the box's title, and let a screen reader's toggle on a list item select
+// it rather than tick it. Here:
+// - the main window is a window, named by its title;
+// - a widget given a role with SetAccessibleRole has that role and only
+//   its own accessible name, so that pictures and shapes are not taken for
+//   the group box they lie in;
+// - a list widget's items are check boxes: their tick is their checked
+//   state, a change of it is announced, and the toggle action ticks or
+//   unticks them as a click on the box does, while the list takes input.
+// The interfaces are made on demand, when an assistive technology or a
+// test asks for them.
+void InstallAccessibility();
+
+// Gives the widget its role and name for a screen reader.
+void SetAccessibleRole(QWidget *widget, QAccessible::Role role, const QString &name = QString());
