@@ -1,9 +1,11 @@
 // The main window as a person meets it: where each control is, what it
 // says, which fonts and colours it shows, where the keyboard goes, that a
-// locked control panel drops clicks, and what a screen reader finds.
+// locked control panel drops clicks and the scene takes none, and what a
+// screen reader finds.
 
 #include "AutomataUnit.h"
 #include "Fixture.h"
+#include "PhotoUnit.h"
 #include "ToolkitUnit.h"
 
 #include <QAbstractEventDispatcher>
@@ -39,6 +41,8 @@ private slots:
     void journalCaret();
     void keyboardFocus();
     void lockedPanelDropsClicks();
+    void sceneIgnoresClicks_data();
+    void sceneIgnoresClicks();
     void accessibleNames_data();
     void accessibleNames();
     void accessibleCheckList();
@@ -387,6 +391,73 @@ void TestMainForm::lockedPanelDropsClicks()
     w->ControlPanel->setEnabled(true);
     QTest::mouseClick(w->Sig4Btn, Qt::LeftButton);
     QCOMPARE(w.texts(before), QStringList{QStringLiteral("Отправлено событие 4")});
+}
+
+namespace {
+
+// What the window looks like and holds, to tell whether anything changed.
+struct Scene
+{
+    QImage picture;
+    QStringList journal;
+    TState *current;
+    QList<double> figure;
+    QList<Qt::CheckState> ticks;
+    QWidget *focus;
+
+    explicit Scene(const Window &w)
+        : picture(w->ViewPanel->grab().toImage()), journal(w.texts()), current(App->Current),
+          figure{double(Photo->X), double(Photo->Y), Photo->Size, double(Photo->Color), Photo->Mouth},
+          focus(QApplication::focusWidget())
+    {
+        for (int i = 0; i < w->Checks->count(); ++i)
+            ticks << w->Checks->item(i)->checkState();
+    }
+};
+
+} // namespace
+
+void TestMainForm::sceneIgnoresClicks_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("click");
+    // Window coordinates: the scene starts at the window's top-left corner.
+    const QList<QPair<const char *, QPoint>> places{
+        {"the diagram", {480, 300}}, {"house 3", {350, 150}}, {"the face", {70, 130}},
+        {"number 2", {218, 66}},     {"the frame's title", {40, 5}}};
+    for (const auto &[place, at] : places)
+        for (const char *click : {"single", "double", "right"})
+            QTest::addRow("%s, %s", click, place) << at << QString::fromLatin1(click);
+}
+
+void TestMainForm::sceneIgnoresClicks()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, click);
+    Window w;
+    w->activateWindow();
+    w->LogMemo->setFocus();
+    QTRY_VERIFY(w->isActiveWindow());
+    const Scene before(w);
+    // Through the window, as the platform delivers a click: Qt finds the
+    // control under the point, makes double clicks and context menu events.
+    QWindow *window = w->windowHandle();
+    if (click == u"single")
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    else if (click == u"double")
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(window, Qt::RightButton, {}, at);
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+    const Scene after(w);
+    QCOMPARE(after.journal, before.journal);
+    QCOMPARE(after.current, before.current);
+    QCOMPARE(after.figure, before.figure);
+    QCOMPARE(after.ticks, before.ticks);
+    QCOMPARE(after.focus, before.focus);
+    QCOMPARE(after.picture, before.picture);
 }
 
 namespace {
