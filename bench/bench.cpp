@@ -299,7 +299,7 @@ void Move()
     TMainForm form;
     Show(form);
     MovePause = TimedPause;
-    QList<double> wholes, firsts, others;
+    QList<double> wholes, firsts, others, overruns, lasts;
     for (int m = 0; m < 5; ++m) {
         PauseStarts.clear();
         PauseEnds.clear();
@@ -312,13 +312,23 @@ void Move()
             continue;
         }
         firsts << PauseStarts[0] / 1e6;
-        for (qsizetype i = 1; i < PauseStarts.size(); ++i)
-            others << (PauseStarts[i] - PauseEnds[i - 1]) / 1e6;
+        double overrun = 0;
+        for (qsizetype i = 0; i < PauseStarts.size(); ++i) {
+            if (i)
+                others << (PauseStarts[i] - PauseEnds[i - 1]) / 1e6;
+            overrun += (PauseEnds[i] - PauseStarts[i]) / 1e6 - 90;
+        }
+        overruns << overrun;
+        lasts << wholes.last() - PauseEnds.last() / 1e6;
     }
-    Report({QStringLiteral("frames 1-10 outside their pause, median"), Median(others), QStringLiteral("ms"),
-            QStringLiteral("worst frame"), Max(others), QStringLiteral("-"), true});
     Report({QStringLiteral("frame 0: press to its pause, median"), Median(firsts), QStringLiteral("ms"),
             QStringLiteral("worst frame 0"), Max(firsts), QStringLiteral("-"), true});
+    Report({QStringLiteral("frames 1-10 outside their pause, median"), Median(others), QStringLiteral("ms"),
+            QStringLiteral("worst frame"), Max(others), QStringLiteral("-"), true});
+    Report({QStringLiteral("11 pauses' overrun of 90 ms, median"), Median(overruns), QStringLiteral("ms"),
+            QStringLiteral("worst move"), Max(overruns), QStringLiteral("-"), true});
+    Report({QStringLiteral("last pause to unlocked panel, median"), Median(lasts), QStringLiteral("ms"),
+            QStringLiteral("worst move"), Max(lasts), QStringLiteral("-"), true});
     const double whole = Median(wholes);
     Report({QStringLiteral("a whole move, press to unlocked panel"), whole, QStringLiteral("ms"),
             QStringLiteral("11 pauses of 90 ms"), 990, QStringLiteral("<= 1.015 x"), whole <= 990 * 1.015});

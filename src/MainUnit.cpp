@@ -84,6 +84,10 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     SetAccessibleRole(ViewImage, QAccessible::Graphic, QStringLiteral("Диаграмма состояний"));
     SetAccessibleRole(HouseImage, QAccessible::Graphic, QStringLiteral("Домик"));
     ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), devicePixelRatioF()));
+    // Where the picture covers its control, nothing of the group box behind
+    // it shows: the box need not paint there when the figure moves over it.
+    ViewImage->setAttribute(Qt::WA_OpaquePaintEvent,
+                            QRect(QPoint(), ViewImage->pixmap().deviceIndependentSize().toSize()).contains(ViewImage->rect()));
     HouseImage->setPixmap(QPixmap::fromImage(LoadPicture(QStringLiteral(":/images/house.bmp"))));
 
     QFont logFont(InstalledFamily(QStringLiteral("Courier New")));

@@ -30,6 +30,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 QColor ToQColor(TColor c)
 {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -496,5 +500,16 @@ void CentreOnDesktop(QWidget *window)
 
 void BlockingPause(int ms)
 {
+#ifdef Q_OS_LINUX
+    // Linux lets a sleep end late by the thread's timer slack, 50 us by
+    // default and far more on a busy machine, where the wakeup waits to be
+    // joined with others. The pause asks for none while it sleeps.
+    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     QThread::msleep(static_cast<unsigned long>(ms));
+    if (slack > 0)
+        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
+#else
+    QThread::msleep(static_cast<unsigned long>(ms));
+#endif
 }
