@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QShowEvent>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTime>
 
 #include <utility>
@@ -98,6 +100,14 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     // where full shaping would, for less work on every new line.
     logFont.setStyleStrategy(QFont::PreferNoShaping);
     LogMemo->setFont(logFont);
+    // Each line reads from the left, time, blank, text, whatever the
+    // locale's script. Left to itself, a stamp such as Arabic's, with a
+    // right-to-left designator, would turn its line right to left and stand
+    // at the far end of the Russian text. The line's characters stay as
+    // written, so a copy is exactly the stamp, one blank and the message.
+    QTextOption lineOption = LogMemo->document()->defaultTextOption();
+    lineOption.setTextDirection(Qt::LeftToRight);
+    LogMemo->document()->setDefaultTextOption(lineOption);
 
     // The stand-in family runs wider than the one the list was laid out for;
     // a slightly narrower face keeps every caption whole in its 141 pixels.

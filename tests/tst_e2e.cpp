@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,11 +208,11 @@ QList<quint32> SizeHints(quint32 window)
 class Tivlon
 {
 public:
-    explicit Tivlon(const QStringList &arguments = {})
+    explicit Tivlon(const QStringList &arguments = {}, const QString &locale = QStringLiteral("C.UTF-8"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("LC_ALL"), locale);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral(TIVLON_BIN), arguments);
@@ -359,6 +360,7 @@ class TestEndToEnd : public QObject
 
 private slots:
     void startUp();
+    void rightToLeftLocaleCopiesInOrder();
     void walkEveryPair();
     void filterByClicks();
     void clicksDuringMoveSendNothing();
@@ -395,6 +397,24 @@ void TestEndToEnd::startUp()
         const QTime stamp = QTime::fromString(line.section(u' ', 0, 0), QStringLiteral("HH:mm:ss"));
         QVERIFY2(stamp.isValid(), qPrintable(line));
         QVERIFY(qAbs(stamp.secsTo(before.time())) <= 5);
+    }
+}
+
+void TestEndToEnd::rightToLeftLocaleCopiesInOrder()
+{
+    // Arabic as written in Egypt: its own digits and a right-to-left
+    // designator. Each copied line is still the stamp, one blank and the
+    // text, with no direction marks between them.
+    Tivlon t({}, QStringLiteral("ar_EG.UTF-8"));
+    const QRegularExpression form(QStringLiteral("^[٠-٩]{1,2}:[٠-٩]{2}:[٠-٩]{2} [صم] ([^ ].*)$"));
+    const QStringList lines = t.journal();
+    QCOMPARE(lines.size(), 10);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = form.match(lines[i]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+        const QString text = i % 2 ? QStringLiteral("Регистрация в обьекте App состояния с номером %1")
+                                   : QStringLiteral("Создается обьект состояния номер %1");
+        QCOMPARE(m.captured(1), text.arg(i / 2 + 1));
     }
 }
 

@@ -2,11 +2,14 @@
 // whether a line is written, and the glyphs its lines are drawn with.
 
 #include "Fixture.h"
+#include "ToolkitUnit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QGlyphRun>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextLayout>
 
 class TestJournal : public QObject
@@ -19,6 +22,8 @@ private slots:
     void filter();
     void tickReadAtEveryCall();
     void outOfRangeCategoryWritesNothing();
+    void stampStandsFirst_data();
+    void stampStandsFirst();
     void sameSecondKeepsOrder();
     void plainMappingDrawsAsShaping_data();
     void plainMappingDrawsAsShaping();
@@ -99,6 +104,44 @@ void TestJournal::sameSecondKeepsOrder()
     WriteLog(lcProcedures, QStringLiteral("first"));
     WriteLog(lcProcedures, QStringLiteral("second"));
     QCOMPARE(w.texts(before), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+void TestJournal::stampStandsFirst_data()
+{
+    QTest::addColumn<QString>("locale");
+    // Latin digits; Arabic-Indic digits and a right-to-left designator;
+    // Persian digits; a right-to-left locale with Latin digits and "PM".
+    for (const char *locale : {"C", "ar_EG", "fa_IR", "he_IL", "ur_PK"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+// Seen from the left, every character of the stamp comes before every
+// character of the message, whatever the stamp's script.
+void TestJournal::stampStandsFirst()
+{
+    QFETCH(QString, locale);
+    Window w;
+    const QString stamp = TimeStamp(QLocale(locale), QTime(13, 5, 7));
+    const QString text = QStringLiteral("Создается обьект состояния номер 1");
+    w->LogMemo->appendPlainText(stamp + u' ' + text);
+    const QTextBlock block = w->LogMemo->document()->lastBlock();
+    w->LogMemo->document()->documentLayout()->blockBoundingRect(block); // lays the line out
+    const QTextLine line = block.layout()->lineAt(0);
+    QVERIFY(line.isValid());
+    auto extent = [&line](int from, int to) {
+        qreal left = 1e9, right = -1e9;
+        for (int i = from; i < to; ++i)
+            for (QTextLine::Edge edge : {QTextLine::Leading, QTextLine::Trailing}) {
+                const qreal x = line.cursorToX(i, edge);
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        return std::pair{left, right};
+    };
+    const auto [stampLeft, stampRight] = extent(0, int(stamp.size()));
+    const auto [textLeft, textRight] = extent(int(stamp.size()) + 1, block.length() - 1);
+    QVERIFY2(stampRight <= textLeft + 0.5, qPrintable(QStringLiteral("stamp %1..%2, text %3..%4")
+                                                         .arg(stampLeft).arg(stampRight).arg(textLeft).arg(textRight)));
 }
 
 void TestJournal::plainMappingDrawsAsShaping_data()

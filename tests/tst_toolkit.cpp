@@ -39,6 +39,9 @@ void TestToolkit::stamp_data()
     QTest::newRow("ko_KR afternoon") << "ko_KR" << afternoon << QStringLiteral("오후 1:05:07");
     QTest::newRow("fi_FI morning") << "fi_FI" << morning << "9.05.07";
     QTest::newRow("fi_FI afternoon") << "fi_FI" << afternoon << "13.05.07";
+    // Right-to-left locales keep their own digits.
+    QTest::newRow("ar_EG afternoon") << "ar_EG" << afternoon << QStringLiteral("١:٠٥:٠٧ م");
+    QTest::newRow("fa_IR afternoon") << "fa_IR" << afternoon << QStringLiteral("۱۳:۰۵:۰۷");
 }
 
 void TestToolkit::stamp()
