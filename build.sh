@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
-DEB_PACKAGES=(dpkg-dev)
+DEB_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
 
 as_root() {

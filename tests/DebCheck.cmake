@@ -1,8 +1,9 @@
 # Makes the .deb as Debian would (./build.sh deb) and checks it as a
-# packager does: lintian, pedantic, with no error or warning left that is
-# not overridden with its reason; the dependencies, Qt's libraries as found
-# from the binary and the fonts the program draws with; the files; and a
-# hardened, stripped binary that searches no library paths of its own.
+# packager does: lintian, pedantic, with no tag left (errors, warnings,
+# info and pedantic ones) that is not overridden with its reason; the
+# dependencies, Qt's libraries as found from the binary and the fonts the
+# program draws with; the files; and a hardened, stripped binary that
+# searches no library paths of its own.
 #   cmake -DSOURCE_DIR=... -P DebCheck.cmake
 execute_process(COMMAND "${SOURCE_DIR}/build.sh" deb WORKING_DIRECTORY "${SOURCE_DIR}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -15,7 +16,7 @@ if(NOT n EQUAL 1)
     message(FATAL_ERROR "expected one package, found: ${debs}")
 endif()
 
-execute_process(COMMAND lintian --pedantic --display-info --fail-on error,warning ${debs}
+execute_process(COMMAND lintian --pedantic --display-info --fail-on error,warning,info,pedantic ${debs}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE tags ERROR_QUIET)
 if(rc)
     message(FATAL_ERROR "lintian:\n${tags}")
