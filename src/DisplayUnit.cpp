@@ -9,10 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <sys/socket.h>
+#include <unistd.h>
 #include <sys/un.h>
 #include <xcb/xcb.h>
 #define TIVLON_LOOK_AHEAD 1
@@ -137,7 +137,7 @@ void StartHandler(QtMsgType type, const QMessageLogContext &context, const QStri
     std::fprintf(stderr, "tivlon: the display platform did not start (%s)\n",
                  qPrintable(message.section(u'\n', 0, 0).section(u'.', 0, 0)));
     std::fflush(stderr);
-    _exit(1);
+    std::_Exit(1);
 }
 
 } // namespace
