@@ -188,6 +188,40 @@ private:
     QProcess m_process;
 };
 
+// A panel along the top of the screen, as a desktop's task bar: a dock
+// window that reserves its strip, so that the work area starts below it.
+class TopPanel
+{
+public:
+    explicit TopPanel(int height) : m_c(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, screen->width_in_pixels,
+                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t dock = Atom(m_c, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, Atom(m_c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &dock);
+        // left, right, top, bottom, then where along its edge each one lies
+        const quint32 strut[12] = {0, 0, quint32(height), 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u, 0, 0};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, Atom(m_c, "_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, Atom(m_c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
+                            4, strut);
+        xcb_map_window(m_c, m_window);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+    ~TopPanel()
+    {
+        xcb_destroy_window(m_c, m_window);
+        xcb_disconnect(m_c);
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_window;
+};
+
 // The window's size hints: min and max width and height.
 QList<quint32> SizeHints(quint32 window)
 {
@@ -614,8 +648,13 @@ void TestEndToEnd::noCommandLine()
 
 void TestEndToEnd::underWindowManager()
 {
+    // A panel takes the top of the screen, and the window is centred on the
+    // rest. (openbox reserves the strip of a panel that is there when it
+    // starts.)
+    TopPanel panel(48);
     WindowManager openbox;
     QTRY_VERIFY_WITH_TIMEOUT(WindowManagerRuns(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Property(RootWindow(), "_NET_WORKAREA", XCB_ATOM_CARDINAL).value(1), 48u, 10000);
     Tivlon t;
     QVERIFY(t.window);
     const QRect client = ClientGeometry(t.window);
