@@ -120,9 +120,12 @@ int Child(const QString &kind, bool idle, bool focused, int argc, char **argv)
         window = std::make_unique<QWidget>();
         window->setFixedSize(692, 473);
         new QLabel(QStringLiteral("Журнал работы"), window.get());
-    } else if (kind == u"panel") {
+    } else if (kind.startsWith(u"panel")) {
         // The plain window with one captioned group box and a plain-text
-        // pane in it: the least a window of this kind starts.
+        // pane in it: the least a window of this kind starts. Once in Qt's
+        // default style, once in the Windows style that Тивлон draws with.
+        if (kind == u"panel-windows")
+            QApplication::setStyle(QStringLiteral("windows"));
         window = std::make_unique<QWidget>();
         window->setFixedSize(692, 473);
         auto *box = new QGroupBox(QStringLiteral(" Журнал работы "), window.get());
@@ -169,8 +172,8 @@ void StartUp()
     // The anchor is the least window of this kind: a plain window with one
     // captioned group box and a plain-text pane, which already starts
     // fontconfig, a font engine, the style and a text document.
-    const QStringList kinds = {QStringLiteral("tivlon"), QStringLiteral("panel"), QStringLiteral("plain"),
-                               QStringLiteral("text")};
+    const QStringList kinds = {QStringLiteral("tivlon"), QStringLiteral("panel"), QStringLiteral("panel-windows"),
+                               QStringLiteral("plain"), QStringLiteral("text")};
     QHash<QString, QList<double>> ms, rss;
     for (const QString &kind : kinds) // warm the caches
         StartOnce(kind);
@@ -180,23 +183,23 @@ void StartUp()
             ms[kind] << s.ms;
             rss[kind] << s.rssKiB / 1024.0;
         }
-    const double o = Median(ms[u"tivlon"_s]), a = Median(ms[u"panel"_s]), p = Median(ms[u"plain"_s]),
-                 t = Median(ms[u"text"_s]);
     const QString anchor = QStringLiteral("group box + text pane");
-    Report({QStringLiteral("start-up to first paint (median of 9)"), o, QStringLiteral("ms"), anchor, a,
-            QStringLiteral("<= 1.25 x"), o <= 1.25 * a});
-    Report({QStringLiteral("  for reference: group box + text pane"), a, QStringLiteral("ms"),
-            QStringLiteral("plain Qt window"), p, QStringLiteral("-"), true});
-    Report({QStringLiteral("  for reference: plain window with a label"), t, QStringLiteral("ms"),
-            QStringLiteral("plain Qt window"), p, QStringLiteral("-"), true});
-    const double orss = Median(rss[u"tivlon"_s]), arss = Median(rss[u"panel"_s]), prss = Median(rss[u"plain"_s]),
-                 trss = Median(rss[u"text"_s]);
-    Report({QStringLiteral("resident memory after start-up"), orss, QStringLiteral("MiB"), anchor, arss,
-            QStringLiteral("<= 1.1 x"), orss <= 1.1 * arss});
-    Report({QStringLiteral("  for reference: group box + text pane"), arss, QStringLiteral("MiB"),
-            QStringLiteral("plain Qt window"), prss, QStringLiteral("-"), true});
-    Report({QStringLiteral("  for reference: plain window with a label"), trss, QStringLiteral("MiB"),
-            QStringLiteral("plain Qt window"), prss, QStringLiteral("-"), true});
+    const QString sameStyle = QStringLiteral("the same, Windows style");
+    const QString plain = QStringLiteral("plain Qt window");
+    auto rows = [&](const QHash<QString, QList<double>> &figures, const QString &figure, const QString &unit,
+                    double goal) {
+        const double o = Median(figures[u"tivlon"_s]), a = Median(figures[u"panel"_s]),
+                     w = Median(figures[u"panel-windows"_s]), p = Median(figures[u"plain"_s]),
+                     t = Median(figures[u"text"_s]);
+        Report({figure, o, unit, anchor, a, QStringLiteral("<= %1 x").arg(goal), o <= goal * a});
+        Report({QStringLiteral("  the same figure"), o, unit, sameStyle, w, QStringLiteral("-"), true});
+        Report({QStringLiteral("  for reference: ") + anchor, a, unit, plain, p, QStringLiteral("-"), true});
+        Report({QStringLiteral("  for reference: ") + sameStyle, w, unit, plain, p, QStringLiteral("-"), true});
+        Report({QStringLiteral("  for reference: plain window with a label"), t, unit, plain, p, QStringLiteral("-"),
+                true});
+    };
+    rows(ms, QStringLiteral("start-up to first paint (median of 9)"), QStringLiteral("ms"), 1.25);
+    rows(rss, QStringLiteral("resident memory after start-up"), QStringLiteral("MiB"), 1.1);
 }
 
 void Idle()
