@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QResource>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
@@ -218,10 +219,17 @@ QImage LoadPicture(const QString &path)
 {
     // The pictures are 24-bit uncompressed BMPs: their rows are read here
     // directly, which saves the general reader's work at every start.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
+    // A resource stored uncompressed is read in place, without a copy.
+    QByteArray bytes;
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        bytes = file.readAll();
+    }
     const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
     if (bytes.size() < 54 || d[0] != 'B' || d[1] != 'M' || qFromLittleEndian<quint32>(d + 14) < 40
         || qFromLittleEndian<quint16>(d + 28) != 24 || qFromLittleEndian<quint32>(d + 30) != 0)
@@ -240,8 +248,13 @@ QImage LoadPicture(const QString &path)
         const qint64 stored = height > 0 ? rows - 1 - y : y; // positive height: bottom-up
         const uchar *bgr = d + offset + stored * rowLength;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, bgr += 3)
-            out[x] = qRgb(bgr[2], bgr[1], bgr[0]);
+        // A pixel's blue, green and red bytes and the next byte, read as one
+        // little-endian word, are 0xXXRRGGBB: made opaque, that is the pixel.
+        // The row's last pixel is read byte by byte, so no read leaves it.
+        int x = 0;
+        for (; x + 1 < width; ++x, bgr += 3)
+            out[x] = qFromLittleEndian<quint32>(bgr) | 0xff000000u;
+        out[x] = qRgb(bgr[2], bgr[1], bgr[0]);
     }
     return image;
 }

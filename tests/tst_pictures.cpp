@@ -345,8 +345,23 @@ void TestPictures::loader_data()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     small.save(&buffer, "PNG");
+    // Narrow pictures, a colour of their own at every pixel: rows of 3, 6,
+    // 12 and 15 bytes, padded by 1, 2, 0 and 1.
+    auto narrow = [](int width) {
+        QImage image(width, 3, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb(40 * x + y, 30 * y + x, 250 - 7 * x - y));
+        QByteArray bmp;
+        QBuffer out(&bmp);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "BMP");
+        return bmp;
+    };
     QTest::newRow("background") << read("background.bmp") << true;
     QTest::newRow("house") << house << true;
+    for (int width : {1, 2, 4, 5})
+        QTest::addRow("%d pixels wide", width) << narrow(width) << true;
     QTest::newRow("rows top-down") << topDown << true;
     QTest::newRow("cut short") << house.left(4000) << false;
     QTest::newRow("header only") << house.left(54) << true;
