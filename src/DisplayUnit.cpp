@@ -92,14 +92,10 @@ bool ReachWayland(const QString &display)
 
 QString NoDisplay() { return QStringLiteral("no display: DISPLAY and WAYLAND_DISPLAY are unset"); }
 
-#endif
-
-} // namespace
-
-QString DisplayProblem()
+// Why the display of one platform cannot be reached; empty when it can, or
+// when the platform needs none.
+QString Unreachable(const QString &name)
 {
-#ifdef TIVLON_LOOK_AHEAD
-    const QString name = Candidates().value(0);
     if (name == u"xcb") {
         const QString display = Env("DISPLAY");
         if (display.isEmpty())
@@ -109,15 +105,39 @@ QString DisplayProblem()
     } else if (name.startsWith(u"wayland")) {
         const QString display = Env("WAYLAND_DISPLAY");
         if (!ReachWayland(display.isEmpty() ? QStringLiteral("wayland-0") : display))
-            return display.isEmpty() && Env("DISPLAY").isEmpty()
-                       ? NoDisplay()
-                       : QStringLiteral("cannot reach Wayland display %1").arg(display.isEmpty() ? QStringLiteral("wayland-0") : display);
+            return display.isEmpty() ? NoDisplay() : QStringLiteral("cannot reach Wayland display %1").arg(display);
     }
-    const QStringList keys = PluginKeys();
-    if (!keys.contains(name, Qt::CaseInsensitive))
-        return QStringLiteral("no such platform plugin: \"%1\" (there are %2)").arg(name, keys.join(QStringLiteral(", ")));
-#endif
     return {};
+}
+
+#endif
+
+} // namespace
+
+QString DisplayProblem()
+{
+#ifdef TIVLON_LOOK_AHEAD
+    // Qt goes on to the next platform when one fails, so every one is
+    // asked. The failure told is the first that is more than an unset
+    // variable.
+    QStringList keys;
+    QString told;
+    for (const QString &name : Candidates()) {
+        QString problem = Unreachable(name);
+        if (problem.isEmpty()) {
+            if (keys.isEmpty())
+                keys = PluginKeys();
+            if (keys.contains(name, Qt::CaseInsensitive))
+                return {};
+            problem = QStringLiteral("no such platform plugin: \"%1\" (there are %2)").arg(name, keys.join(QStringLiteral(", ")));
+        }
+        if (told.isEmpty() || (told == NoDisplay() && problem != NoDisplay()))
+            told = problem;
+    }
+    return told;
+#else
+    return {};
+#endif
 }
 
 namespace {

@@ -11,7 +11,8 @@
 
 // What keeps the window from opening, as one line without the program's
 // name: "no display: ...", "cannot reach display :1", "no such platform
-// plugin: ...". Empty when the first platform Qt would try can start.
+// plugin: ...". Empty when one of the platforms Qt would try, in its order,
+// can start.
 QString DisplayProblem();
 
 // While on, a fatal message from the platform's start-up (a failure the

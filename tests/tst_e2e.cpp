@@ -242,12 +242,20 @@ QList<quint32> SizeHints(quint32 window)
 class Tivlon
 {
 public:
-    explicit Tivlon(const QStringList &arguments = {}, const QString &locale = QStringLiteral("C.UTF-8"))
+    // environment: NAME=value pairs set for the program, a bare NAME removed.
+    explicit Tivlon(const QStringList &arguments = {}, const QString &locale = QStringLiteral("C.UTF-8"),
+                    const QStringList &environment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        for (const QString &entry : environment) {
+            if (entry.contains(u'='))
+                env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+            else
+                env.remove(entry);
+        }
         m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral(TIVLON_BIN), arguments);
         m_process.waitForStarted();
@@ -404,6 +412,7 @@ private slots:
     void desktopIdentity();
     void noCommandLine();
     void underWindowManager();
+    void waylandSessionOnX();
 };
 
 void TestEndToEnd::startUp()
@@ -682,6 +691,15 @@ void TestEndToEnd::underWindowManager()
     QVERIFY(t.waitForExit(5000));
     QCOMPARE(t.exitCode(), 0);
     QCOMPARE(t.errors(), QByteArray());
+}
+
+// A Wayland session with no compositor to reach but an X display: Qt falls
+// back to X, and so does the check before it.
+void TestEndToEnd::waylandSessionOnX()
+{
+    Tivlon t({}, QStringLiteral("C.UTF-8"), {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("XDG_SESSION_TYPE=wayland")});
+    QVERIFY(t.window);
+    QCOMPARE(t.journal().size(), 10);
 }
 
 // The test runs on an X server of its own, started before the application.

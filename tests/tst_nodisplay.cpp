@@ -43,6 +43,9 @@ void TestNoDisplay::refuses_data()
     QTest::newRow("Wayland display without a compositor")
         << QStringList{"DISPLAY", "WAYLAND_DISPLAY=tivlon-nowhere", "QT_QPA_PLATFORM=wayland"}
         << "tivlon: cannot reach Wayland display tivlon-nowhere";
+    QTest::newRow("Wayland session, X display without a server")
+        << QStringList{"DISPLAY=" + display, "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"}
+        << "tivlon: cannot reach display " + display;
     QTest::newRow("unknown platform") << QStringList{"DISPLAY=" + display, "QT_QPA_PLATFORM=nosuchplatform"}
                                       << "tivlon: no such platform plugin: \"nosuchplatform\" (there are ";
 }
