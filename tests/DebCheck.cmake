@@ -21,8 +21,10 @@ execute_process(COMMAND lintian --pedantic --display-info --fail-on error,warnin
 if(rc)
     message(FATAL_ERROR "lintian:\n${tags}")
 endif()
-# Every override says why, in the comment above it.
-file(STRINGS "${SOURCE_DIR}/data/debian/lintian-overrides" lines)
+# Every override says why, in the comment above it; a blank line ends a
+# comment's reach.
+file(READ "${SOURCE_DIR}/data/debian/lintian-overrides" text)
+string(REPLACE "\n" ";" lines "${text}")
 set(reason FALSE)
 foreach(line IN LISTS lines)
     if(line MATCHES "^#")
