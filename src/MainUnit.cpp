@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QShowEvent>
+#include <QStyleOptionViewItem>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTime>
@@ -30,6 +31,21 @@ void ReleaseObjects()
 {
     delete std::exchange(Photo, nullptr);
     delete std::exchange(App, nullptr);
+}
+
+// The width the list's style leaves a caption: from where it puts the text
+// beside the check box to the item's end, less the room it keeps free on
+// either side of the text.
+int CaptionRoom(const QListWidget *list, QSize itemSize)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.widget = list;
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.rect = QRect(QPoint(0, 0), itemSize);
+    const QStyle *style = list->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, list) + 1;
+    return itemSize.width() - style->subElementRect(QStyle::SE_ItemViewItemText, &opt, list).left() - 2 * margin;
 }
 
 } // namespace
@@ -109,13 +125,23 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     lineOption.setTextDirection(Qt::LeftToRight);
     LogMemo->document()->setDefaultTextOption(lineOption);
 
-    // The stand-in family runs wider than the one the list was laid out for;
-    // a slightly narrower face keeps every caption whole in its 141 pixels.
+    // The metric-compatible family runs a little wider than the one the
+    // list was laid out for, and a slightly narrower face keeps every caption
+    // whole. Any other family, a fallback such as DejaVu, is measured, and
+    // the captions in fixed room narrowed just enough to stay whole.
+    const QSize itemSize(Checks->width() - 2 * Checks->frameWidth(), 13);
+    QStringList captions;
+    for (int i = 0; i < Checks->count(); ++i) {
+        Checks->item(i)->setSizeHint(itemSize);
+        captions << Checks->item(i)->text();
+    }
     QFont checksFont = Checks->font();
     checksFont.setStretch(82);
+    if (!MetricCompatible(checksFont.family())) {
+        checksFont = FittingFont(Checks->font(), captions, CaptionRoom(Checks, itemSize));
+        Label1->setFont(FittingFont(Label1->font(), Label1->text().split(u'\n'), Label1->contentsRect().width()));
+    }
     Checks->setFont(checksFont);
-    for (int i = 0; i < Checks->count(); ++i)
-        Checks->item(i)->setSizeHint(QSize(Checks->width() - 2 * Checks->frameWidth(), 13));
     Checks->setItemDelegate(new TCheckListDelegate(Checks));
 
     // A fixed dialog frame: close box and system menu, no minimise or maximise.

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
@@ -259,6 +260,30 @@ QImage LoadPicture(const QString &path)
     return image;
 }
 
+QFont FittingFont(const QFont &font, const QStringList &texts, int width)
+{
+    auto widest = [&texts](const QFont &f) {
+        const QFontMetrics metrics(f);
+        int widest = 0;
+        for (const QString &t : texts)
+            widest = qMax(widest, metrics.horizontalAdvance(t));
+        return widest;
+    };
+    const int natural = widest(font);
+    if (natural <= width || width <= 0)
+        return font;
+    // The advance shrinks about in step with the stretch; the steps below
+    // the estimate make up for each glyph's rounding.
+    const int from = font.stretch() > 0 ? font.stretch() : 100;
+    QFont narrowed = font;
+    for (int stretch = from * width / natural; stretch >= QFont::UltraCondensed; --stretch) {
+        narrowed.setStretch(stretch);
+        if (widest(narrowed) <= width)
+            break;
+    }
+    return narrowed;
+}
+
 void UseRussianToolkitTexts()
 {
     static QPointer<QTranslator> installed; // goes with the application that owns it
@@ -270,6 +295,11 @@ void UseRussianToolkitTexts()
         installed = texts;
     else
         delete texts;
+}
+
+bool MetricCompatible(const QString &family)
+{
+    return family == u"Liberation Sans" || family == u"Liberation Mono";
 }
 
 QString InstalledFamily(const QString &designFamily)

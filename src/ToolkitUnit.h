@@ -90,6 +90,10 @@ QImage LoadPicture(const QString &path);
 // asks Qt for a family that is not installed.
 QString InstalledFamily(const QString &designFamily);
 
+// Whether a family is one of those metric-compatible stand-ins, so that
+// texts measure in it as the window was laid out for.
+bool MetricCompatible(const QString &family);
+
 // Qt's own texts (the context menu of a text pane, a scroll bar's menu) in
 // Russian, as the class library's resources are, whatever the user's locale.
 // Installed once for the application; later calls do nothing.
@@ -100,6 +104,11 @@ void UseRussianToolkitTexts();
 // scroll bars. It becomes the application's style; Qt's Windows style draws
 // all of it from lines and fills, with no pictures to read.
 void UseClassicLook();
+
+// A font that keeps each of the texts whole in width pixels: the font
+// itself where they fit, else its face narrowed, by its stretch, just
+// enough that they do.
+QFont FittingFont(const QFont &font, const QStringList &texts, int width);
 
 // TimeToStr: the time of day in the locale's long time format without its
 // time zone. The hour keeps the format's padding and 12- or 24-hour clock,

@@ -33,6 +33,7 @@ private slots:
     void buttons();
     void filterList();
     void checkBoxesSunken();
+    void labelWhole();
     void journalPane();
     void journalCopiesAndWraps();
     void journalMenuInRussian();
@@ -163,6 +164,21 @@ void TestMainForm::filterList()
     const QRect first = w->Checks->visualItemRect(w->Checks->item(lcEvents));
     QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, first.center().y()));
     QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Unchecked);
+}
+
+void TestMainForm::labelWhole()
+{
+    // Both lines of "Управление журналом" within the label's fixed box.
+    Window w;
+    const QLabel *label = w->Label1;
+    const QFontMetrics metrics(label->font());
+    const QStringList lines = label->text().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+    QVERIFY(metrics.lineSpacing() * (lines.size() - 1) + metrics.height() <= label->contentsRect().height());
+    for (const QGroupBox *box : {w->ControlPanel, w->LogPanel, w->ViewPanel})
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) < box->width() - 16, qPrintable(box->title()));
 }
 
 void TestMainForm::checkBoxesSunken()
