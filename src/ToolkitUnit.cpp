@@ -454,14 +454,14 @@ QList<uint32_t> Values(const xcb_get_property_reply_t *reply)
 
 // EWMH: a window manager that says it answers _NET_REQUEST_FRAME_EXTENTS
 // sets _NET_FRAME_EXTENTS (left, right, top, bottom) on a window that is
-// not mapped yet, as the frame it will give it. The answer is awaited on a
-// connection of its own, so that Qt's stays untouched, and for a quarter
-// of a second at most.
-QMargins AskFrameExtents(xcb_window_t window)
+// not mapped yet, as the frame it will give it. The questions go on Qt's
+// connection, which is open already. Only when there is an answer to wait
+// for is a connection of its own opened: the answer comes as an event, and
+// Qt's connection's events are Qt's. It is awaited for a quarter of a
+// second at most.
+QMargins AskFrameExtents(xcb_connection_t *c, xcb_window_t window)
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const auto done = qScopeGuard([c] { xcb_disconnect(c); });
-    if (xcb_connection_has_error(c))
+    if (!c || xcb_connection_has_error(c))
         return {};
     const char *const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
                                  "_NET_FRAME_EXTENTS"};
@@ -487,22 +487,27 @@ QMargins AskFrameExtents(xcb_window_t window)
     if (!Values(Property(c, root, supportedAtom, XCB_ATOM_ATOM, 4096).get()).contains(requestAtom))
         return {};
 
+    // Atoms and windows are the server's, the same on every connection.
+    xcb_connection_t *own = xcb_connect(nullptr, nullptr);
+    const auto done = qScopeGuard([own] { xcb_disconnect(own); });
+    if (xcb_connection_has_error(own))
+        return {};
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(own, window, XCB_CW_EVENT_MASK, &mask);
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = window;
     request.type = requestAtom;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(own, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&request));
-    xcb_flush(c);
+    xcb_flush(own);
 
     QElapsedTimer waited;
     waited.start();
     bool answered = false;
-    while (!answered && !xcb_connection_has_error(c)) {
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+    while (!answered && !xcb_connection_has_error(own)) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(own)) {
             if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
                 const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(e);
                 answered |= notify->window == window && notify->atom == extentsAtom;
@@ -512,10 +517,10 @@ QMargins AskFrameExtents(xcb_window_t window)
         const qint64 left = 250 - waited.elapsed();
         if (answered || left <= 0)
             break;
-        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd fd{xcb_get_file_descriptor(own), POLLIN, 0};
         poll(&fd, 1, int(left));
     }
-    const QList<uint32_t> extents = Values(Property(c, window, extentsAtom, XCB_ATOM_CARDINAL, 4).get());
+    const QList<uint32_t> extents = Values(Property(own, window, extentsAtom, XCB_ATOM_CARDINAL, 4).get());
     if (extents.size() != 4)
         return {};
     return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
@@ -530,8 +535,8 @@ void CentreOnDesktop(QWidget *window)
         return;
     // The native window exists from here on, not mapped yet.
     const WId id = window->winId();
-    const QMargins frame = QGuiApplication::platformName() == u"xcb"
-                               ? AskFrameExtents(xcb_window_t(id))
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QMargins frame = x11 ? AskFrameExtents(x11->connection(), xcb_window_t(id))
                                : window->windowHandle()->frameMargins();
     const QRect area = screen->availableGeometry();
     const QSize outer = window->size().grownBy(frame);
