@@ -100,7 +100,7 @@ bool MetricCompatible(const QString &family);
 void UseRussianToolkitTexts();
 
 // The class library's look: group boxes framed by an etched line, flat
-// buttons that rise under the mouse, sunken 3-D check boxes, classic
+// buttons that rise under the mouse, the list's sunken frame, classic
 // scroll bars. It becomes the application's style; Qt's Windows style draws
 // all of it from lines and fills, with no pictures to read.
 void UseClassicLook();
