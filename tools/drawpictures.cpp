@@ -1,6 +1,7 @@
 // Draws the state diagram behind the scene and the house every state shows,
 // and writes both as 24-bit uncompressed BMP files.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -479,6 +480,32 @@ QByteArray Svg()
 
 } // namespace DrawnIcon
 
+// A Windows icon file holding each image as a PNG entry: a 6-byte header,
+// a 16-byte directory entry per image, then the images.
+QByteArray Ico(const QList<QImage> &images)
+{
+    QByteArray head(6 + 16 * images.size(), '\0');
+    QByteArray body;
+    auto *d = reinterpret_cast<uchar *>(head.data());
+    qToLittleEndian<quint16>(1, d + 2); // icon, not cursor
+    qToLittleEndian<quint16>(quint16(images.size()), d + 4);
+    for (int i = 0; i < images.size(); ++i) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        images[i].save(&buffer, "PNG");
+        uchar *e = d + 6 + 16 * i;
+        e[0] = uchar(images[i].width() & 0xFF); // 0 stands for 256
+        e[1] = uchar(images[i].height() & 0xFF);
+        qToLittleEndian<quint16>(1, e + 4);  // planes
+        qToLittleEndian<quint16>(32, e + 6); // bits per pixel
+        qToLittleEndian<quint32>(quint32(png.size()), e + 8);
+        qToLittleEndian<quint32>(quint32(head.size() + body.size()), e + 12);
+        body += png;
+    }
+    return head + body;
+}
+
 int main(int argc, char *argv[])
 {
     // Usage: drawpictures IMAGES_DIR [ICONS_DIR]
@@ -499,6 +526,10 @@ int main(int argc, char *argv[])
             ok = ok && Icon(house, size).save(icons.filePath(QStringLiteral("tivlon-%1.png").arg(size)));
         for (int size : {16, 22, 24, 32, 48})
             ok = ok && DrawnIcon::Draw(size).save(icons.filePath(QStringLiteral("tivlon-%1.png").arg(size)));
+        // The Windows program's icon: the drawn small sizes and the large one.
+        QFile ico(icons.filePath(QStringLiteral("tivlon.ico")));
+        const QByteArray icoData = Ico({DrawnIcon::Draw(16), DrawnIcon::Draw(32), DrawnIcon::Draw(48), Icon(house, 256)});
+        ok = ok && ico.open(QIODevice::WriteOnly) && ico.write(icoData) == icoData.size();
         QFile svg(icons.filePath(QStringLiteral("tivlon.svg")));
         const QByteArray text = DrawnIcon::Svg();
         ok = ok && svg.open(QIODevice::WriteOnly) && svg.write(text) == text.size();
