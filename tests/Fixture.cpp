@@ -3,7 +3,6 @@
 #include "AutomataUnit.h"
 #include "PhotoUnit.h"
 
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTest>
@@ -74,9 +73,22 @@ QStringList JournalLines()
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
+QTime StampedTime(const QString &line, QString *text)
+{
+    // The stamp has as many words as the system's own stamp of any time.
+    const QLocale locale = QLocale::system();
+    const QString format = StampFormat(locale);
+    static const qsizetype words = TimeStamp(locale, QTime(13, 5, 7)).count(u' ') + 1;
+    const QString stamp = line.section(u' ', 0, int(words) - 1);
+    const QTime time = locale.toTime(stamp, format);
+    if (text)
+        *text = time.isValid() && line.size() > stamp.size() ? line.mid(stamp.size() + 1) : QString();
+    return time;
+}
+
 QString StripStamp(const QString &line)
 {
-    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d "));
-    const QRegularExpressionMatch m = stamp.match(line);
-    return m.hasMatch() ? line.mid(m.capturedLength()) : QString();
+    QString text;
+    StampedTime(line, &text);
+    return text;
 }

@@ -49,6 +49,9 @@ void RecordingPause(int ms);
 
 // The whole journal pane as lines.
 QStringList JournalLines();
-// A line with its "HH:mm:ss " stamp split off; an empty string if the line
-// has no such stamp.
+// The time a line's stamp shows, read in the stamp's own form for the
+// system's locale, and the text after it; an invalid time and an empty text
+// if the line has no such stamp.
+QTime StampedTime(const QString &line, QString *text = nullptr);
+// A line with its stamp split off; an empty string if the line has none.
 QString StripStamp(const QString &line);

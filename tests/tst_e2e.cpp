@@ -238,6 +238,14 @@ QList<quint32> SizeHints(quint32 window)
     return hints;
 }
 
+// The program to drive: the one built beside this test, or the command
+// in TIVLON_E2E_PROGRAM (such as the Windows build under Wine).
+QStringList ProgramCommand()
+{
+    const QString given = qEnvironmentVariable("TIVLON_E2E_PROGRAM");
+    return given.isEmpty() ? QStringList{QStringLiteral(TIVLON_BIN)} : QProcess::splitCommand(given);
+}
+
 // The running program and the ways a person uses it.
 class Tivlon
 {
@@ -257,7 +265,8 @@ public:
                 env.remove(entry);
         }
         m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(TIVLON_BIN), arguments);
+        const QStringList command = ProgramCommand();
+        m_process.start(command.first(), command.mid(1) + arguments);
         m_process.waitForStarted();
         window = Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(m_process.processId()),
                           "--name", QStringLiteral("Тивлон")}).split(u'\n').value(0).toUInt();
@@ -354,12 +363,44 @@ private:
     int m_copies = 0;
 };
 
+// A journal line as its stamp and its text. The stamp's form follows the
+// regional settings of the system the program runs on, so it is not
+// matched against a pattern: every text starts with a Cyrillic letter or
+// with "..", and the stamp is what stands before it.
+QPair<QString, QString> SplitStamp(const QString &line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && !(line[at].script() == QChar::Script_Cyrillic || line.mid(at, 2) == u".."))
+        ++at;
+    return {line.left(at).trimmed(), line.mid(at)};
+}
+
 QStringList Texts(const QStringList &lines)
 {
     QStringList texts;
     for (const QString &l : lines)
-        texts << l.section(u' ', 1);
+        texts << SplitStamp(l).second;
     return texts;
+}
+
+// The time of day a stamp shows: hours, minutes and seconds in that order
+// whatever the separator, with a morning or afternoon designator if any.
+QTime StampTime(const QString &stamp)
+{
+    static const QRegularExpression fields(QStringLiteral("(\\d{1,2})\\D+(\\d\\d)\\D+(\\d\\d)"));
+    const QRegularExpressionMatch m = fields.match(stamp);
+    if (!m.hasMatch())
+        return {};
+    int hour = m.captured(1).toInt();
+    const QString rest = QString(stamp).remove(m.capturedStart(), m.capturedLength()).trimmed();
+    const QLocale c = QLocale::c();
+    if (!rest.isEmpty()) {
+        const bool pm = rest.compare(c.pmText(), Qt::CaseInsensitive) == 0;
+        if (!pm && rest.compare(c.amText(), Qt::CaseInsensitive) != 0)
+            return {};
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    return QTime(hour, m.captured(2).toInt(), m.captured(3).toInt());
 }
 
 // The face as a screenshot shows it near a house: the box of its fill
@@ -437,7 +478,7 @@ void TestEndToEnd::startUp()
                  << QStringLiteral("Регистрация в обьекте App состояния с номером %1").arg(n);
     QCOMPARE(Texts(lines), expected);
     for (const QString &line : lines) {
-        const QTime stamp = QTime::fromString(line.section(u' ', 0, 0), QStringLiteral("HH:mm:ss"));
+        const QTime stamp = StampTime(SplitStamp(line).first);
         QVERIFY2(stamp.isValid(), qPrintable(line));
         QVERIFY(qAbs(stamp.secsTo(before.time())) <= 5);
     }
@@ -705,6 +746,14 @@ void TestEndToEnd::waylandSessionOnX()
 // The test runs on an X server of its own, started before the application.
 int main(int argc, char *argv[])
 {
+    // A program given from outside runs on the caller's display: the windows
+    // of a Wine session, and its clipboard, live on the session's display.
+    if (qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        QApplication app(argc, argv);
+        TestEndToEnd test;
+        return QTest::qExec(&test, argc, argv);
+    }
     QProcess xvfb;
     xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
     if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) {

@@ -7,7 +7,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QGlyphRun>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -39,10 +38,10 @@ void TestJournal::lineForm()
     WriteLog(lcEvents, QStringLiteral("Отправлено событие 7"));
     const QStringList lines = JournalLines();
     QCOMPARE(lines.size(), before + 1);
-    const QRegularExpression form(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d) Отправлено событие 7$"));
-    const QRegularExpressionMatch m = form.match(lines.last());
-    QVERIFY2(m.hasMatch(), qPrintable(lines.last()));
-    const QTime stamped(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    QString text;
+    const QTime stamped = StampedTime(lines.last(), &text);
+    QVERIFY2(stamped.isValid(), qPrintable(lines.last()));
+    QCOMPARE(text, QStringLiteral("Отправлено событие 7"));
     const int apart = qAbs(stamped.secsTo(start));
     QVERIFY2(qMin(apart, 24 * 3600 - apart) <= 2, // midnight may fall between
              qPrintable(lines.last() + QStringLiteral(", local time ") + start.toString()));
