@@ -307,9 +307,14 @@ QString InstalledFamily(const QString &designFamily)
     // Metric-compatible stand-ins for the fonts the window was designed with.
     const bool fixed = designFamily == u"Courier New";
     const QString standIn = fixed ? QStringLiteral("Liberation Mono") : QStringLiteral("Liberation Sans");
-    // families() lists what fontconfig found; hasFamily() would also run
+    // families() lists what is installed; hasFamily() would also run
     // fontconfig's substitution rules on the name, some milliseconds at start.
     static const QStringList installed = QFontDatabase::families();
+#ifdef Q_OS_WIN
+    // Windows normally has the design families themselves.
+    if (installed.contains(designFamily))
+        return designFamily;
+#endif
     if (installed.contains(standIn))
         return standIn;
     return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family();

@@ -85,9 +85,10 @@ QPixmap CrispPixmap(const QImage &picture, qreal devicePixelRatio);
 QImage LoadPicture(const QString &path);
 
 // The installed stand-in for a font family the window was designed with
-// ("MS Sans Serif", "Arial", "Courier New"): a metric-compatible family
-// where one is installed, else Qt's general or fixed system font. It never
-// asks Qt for a family that is not installed.
+// ("MS Sans Serif", "Arial", "Courier New"): on Windows the family itself
+// where it is installed; else a metric-compatible family where one is
+// installed, else Qt's general or fixed system font. It never asks Qt for a
+// family that is not installed.
 QString InstalledFamily(const QString &designFamily);
 
 // Whether a family is one of those metric-compatible stand-ins, so that
