@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Тивлон, builds it, and opens the window
-# (./build.sh run), runs every test (./build.sh test) or makes the Debian
-# package (./build.sh deb). Missing Debian
+# (./build.sh run), runs every test (./build.sh test), makes the Debian
+# package (./build.sh deb) or builds and tests the Windows program with its
+# zip and installer (./build.sh windows). Missing Debian
 # packages are installed first, with sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
 DEB_PACKAGES=(dpkg-dev file)
+# Windows: MinGW-w64 with posix threads (Qt needs std::mutex and std::future),
+# Qt's source unpacked by dpkg-source, Wine and a window manager for the
+# tests, NSIS and zip for the packages.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openbox nsis zip)
 TEST_PACKAGES=(xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
 
 as_root() {
@@ -83,8 +88,45 @@ test)
     stage_done "sanitizer tests"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
+windows)
+    total=$SECONDS
+    version=$(sed -n 's/^project(tivlon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    stage "setup"
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+    stage_done "setup"
+
+    stage "Qt for Windows"
+    qt=$(windows/build-qt.sh)
+    stage_done "Qt for Windows"
+
+    stage "build"
+    # The end-to-end test is a Linux program that drives the Windows one.
+    build dev tst_e2e
+    cmake -S . -B build-windows/build -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/windows/mingw-w64.cmake" \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/windows/wine-run.sh" \
+        -DTIVLON_HOST_E2E="$PWD/build/tests/tst_e2e" >/dev/null
+    cmake --build build-windows/build
+    stage_done "build"
+
+    stage "packages"
+    windows/package.sh build-windows/build "$qt" build-windows "$version"
+    stage_done "packages"
+
+    stage "tests under Wine"
+    # The build's programs find Qt's and MinGW's DLLs where they lie.
+    mingw_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+    winepath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+    WINEPATH="$(winepath "$qt/bin");$(winepath "$mingw_dlls");$(winepath /usr/x86_64-w64-mingw32/lib)" \
+        windows/wine-session.sh build-windows/wine sh -c \
+        'ctest --test-dir build-windows/build --output-on-failure && windows/check-installer.sh "$1"' \
+        - "build-windows/tivlon-$version-setup.exe"
+    stage_done "tests under Wine"
+    echo "== all stages took $((SECONDS - total)) s"
+    ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb | ./build.sh windows" >&2
     exit 2
     ;;
 esac

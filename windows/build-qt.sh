@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds Qt for 64-bit Windows from the source of the qtbase Debian ships,
+# with MinGW-w64 and Debian's own Qt as the host Qt. Only what the program
+# loads is built: Core, Gui, Widgets, Test, the windows platform plugin and
+# the style plugin. The result lands in a cache outside the checkout, keyed
+# on the qtbase version and the configure options, and is built once per
+# machine; a finished build is found and reused at once.
+#
+# Tells its progress on standard error and prints the installed prefix on
+# standard output.
+#   TIVLON_CACHE   cache root (default: ${XDG_CACHE_HOME:-$HOME/.cache}/tivlon)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
+jobs=$(nproc)
+
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+upstream=${version%-*}
+
+options=(
+    -release -shared -opensource -confirm-license
+    -nomake examples -nomake tests
+    -qt-host-path /usr
+    -no-opengl -no-dbus -no-icu -no-freetype -no-fontconfig
+    -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz
+    -no-feature-network -no-feature-sql -no-feature-xml
+    -no-feature-printsupport -no-feature-concurrent
+    -no-feature-tabletevent
+    -no-feature-direct2d -no-feature-directwrite3
+    -no-feature-vulkan
+)
+key=$( { printf '%s\n' "$version" "${options[@]}"; cat "$here/mingw-w64.cmake"; } | sha256sum | cut -c1-12)
+prefix=$cache/qt-$version-$key
+
+if [ -f "$prefix/.complete" ]; then
+    echo "Qt for Windows: cached in $prefix" >&2
+    echo "$prefix"
+    exit 0
+fi
+
+work=$prefix.work
+rm -rf "$work" "$prefix"
+mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
+
+# A private source list: bookworm's source index without touching /etc/apt.
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+    >"$work/apt/sources.list"
+apt_opts=(
+    -o "Dir::Etc::SourceList=$work/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$work/apt/parts"
+    -o "Dir::State::Lists=$work/apt/lists"
+    -o "APT::Sandbox::User=root"
+)
+echo "Qt for Windows: fetching qt6-base $version source" >&2
+apt-get "${apt_opts[@]}" update -q >"$work/apt.log"
+(cd "$work" && apt-get "${apt_opts[@]}" source --download-only -q "qt6-base=$version" >>"$work/apt.log")
+# apt has checked the files against the signed index; the .dsc signature
+# itself is not checked again here.
+dpkg-source --no-check -x "$work/qt6-base_$version.dsc" "$work/src" >>"$work/apt.log" 2>&1
+
+echo "Qt for Windows: configuring (qtbase $upstream, ${jobs} jobs)" >&2
+mkdir -p "$work/build"
+start=$SECONDS
+(cd "$work/build" && "$work/src/configure" -prefix "$prefix" "${options[@]}" -- \
+    -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    >"$work/configure.log" 2>&1) || { tail -40 "$work/configure.log" >&2; exit 1; }
+echo "Qt for Windows: configured in $((SECONDS - start)) s" >&2
+
+start=$SECONDS
+cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || { grep -B5 -A20 -m3 'error' "$work/build.log" | head -80 >&2; exit 1; }
+cmake --install "$work/build" >"$work/install.log" 2>&1
+echo "Qt for Windows: built and installed in $((SECONDS - start)) s ($(du -sh "$prefix" | cut -f1))" >&2
+
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"
