@@ -22,9 +22,13 @@
 #include <QWindow>
 #include <QtEndian>
 
+// The X11 window manager is asked about the frame; Windows tells it itself.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#define TIVLON_ASK_X11_FRAME 1
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -432,6 +436,7 @@ QString TimeStamp(const QLocale &locale, QTime time)
     return locale.toString(time, StampFormat(locale));
 }
 
+#ifdef TIVLON_ASK_X11_FRAME
 namespace {
 
 struct FreeReply
@@ -532,6 +537,7 @@ QMargins AskFrameExtents(xcb_connection_t *c, xcb_window_t window)
 }
 
 } // namespace
+#endif
 
 void CentreOnDesktop(QWidget *window)
 {
@@ -540,9 +546,14 @@ void CentreOnDesktop(QWidget *window)
         return;
     // The native window exists from here on, not mapped yet.
     const WId id = window->winId();
+#ifdef TIVLON_ASK_X11_FRAME
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     const QMargins frame = x11 ? AskFrameExtents(x11->connection(), xcb_window_t(id))
                                : window->windowHandle()->frameMargins();
+#else
+    Q_UNUSED(id);
+    const QMargins frame = window->windowHandle()->frameMargins();
+#endif
     const QRect area = screen->availableGeometry();
     const QSize outer = window->size().grownBy(frame);
     const QPoint frameAt(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
