@@ -7,6 +7,10 @@
 #include <QTextDocument>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 QList<Frame> Frames;
 void (*OnPause)(int frame) = nullptr;
 
@@ -91,4 +95,14 @@ QString StripStamp(const QString &line)
     QString text;
     StampedTime(line, &text);
     return text;
+}
+
+bool UnderWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
 }

@@ -55,3 +55,6 @@ QStringList JournalLines();
 QTime StampedTime(const QString &line, QString *text = nullptr);
 // A line with its stamp split off; an empty string if the line has none.
 QString StripStamp(const QString &line);
+
+// Whether the test runs as a Windows program under Wine.
+bool UnderWine();

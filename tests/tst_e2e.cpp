@@ -21,6 +21,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 
 namespace {
@@ -271,14 +272,7 @@ public:
         window = Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(m_process.processId()),
                           "--name", QStringLiteral("Тивлон")}).split(u'\n').value(0).toUInt();
         Xdotool({"windowfocus", "--sync", QString::number(window)});
-        const QString shell = Xdotool({"getwindowgeometry", "--shell", QString::number(window)});
-        for (const QString &line : shell.split(u'\n')) {
-            const QString key = line.section(u'=', 0, 0), value = line.section(u'=', 1);
-            if (key == u"X") geometry.setX(value.toInt());
-            if (key == u"Y") geometry.setY(value.toInt());
-            if (key == u"WIDTH") geometry.setWidth(value.toInt());
-            if (key == u"HEIGHT") geometry.setHeight(value.toInt());
-        }
+        geometry = ClientGeometry(window);
     }
     ~Tivlon()
     {
@@ -462,9 +456,13 @@ void TestEndToEnd::startUp()
     Tivlon t;
     QVERIFY(t.window);
     QCOMPARE(t.geometry.size(), QSize(692, 473));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QVERIFY(qAbs(t.geometry.center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(t.geometry.center().y() - screen.center().y()) <= 1);
+    // Without a window manager the window itself is centred; with one, its
+    // frame (underWindowManager).
+    if (!WindowManagerRuns()) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(qAbs(t.geometry.center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(t.geometry.center().y() - screen.center().y()) <= 1);
+    }
     const QList<quint32> hints = SizeHints(t.window);
     QCOMPARE(hints.size(), 5);
     QVERIFY(hints[0] & 16 && hints[0] & 32); // minimum and maximum size given
@@ -639,6 +637,10 @@ void TestEndToEnd::scene()
 // and the icons, pixel for pixel the committed ones.
 void TestEndToEnd::desktopIdentity()
 {
+    // The class and the icons a Linux desktop reads; a Windows program under
+    // Wine gets both from Wine.
+    if (qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM"))
+        QSKIP("the desktop identity of the Linux program");
     Tivlon t;
     const QString win = QString::number(t.window);
     const QString wmClass = Run(QStringLiteral("xprop"), {"-notype", "-id", win, "WM_CLASS"}).trimmed();
@@ -700,11 +702,18 @@ void TestEndToEnd::underWindowManager()
 {
     // A panel takes the top of the screen, and the window is centred on the
     // rest. (openbox reserves the strip of a panel that is there when it
-    // starts.)
-    TopPanel panel(48);
-    WindowManager openbox;
+    // starts.) Both are the test's own unless the display has a window
+    // manager already, as a Wine session's has.
+    const bool own = !WindowManagerRuns();
+    std::optional<TopPanel> panel;
+    std::optional<WindowManager> openbox;
+    if (own) {
+        panel.emplace(48);
+        openbox.emplace();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(WindowManagerRuns(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(Property(RootWindow(), "_NET_WORKAREA", XCB_ATOM_CARDINAL).value(1), 48u, 10000);
+    if (own)
+        QTRY_COMPARE_WITH_TIMEOUT(Property(RootWindow(), "_NET_WORKAREA", XCB_ATOM_CARDINAL).value(1), 48u, 10000);
     Tivlon t;
     QVERIFY(t.window);
     const QRect client = ClientGeometry(t.window);
@@ -718,7 +727,10 @@ void TestEndToEnd::underWindowManager()
     const QRect area{int(workArea[0]), int(workArea[1]), int(workArea[2]), int(workArea[3])};
     const int dx = (frame.left() - area.left()) - (area.right() - frame.right());
     const int dy = (frame.top() - area.top()) - (area.bottom() - frame.bottom());
-    QVERIFY2(qAbs(dx) <= 1 && qAbs(dy) <= 1, qPrintable(QStringLiteral("off by %1, %2").arg(dx).arg(dy)));
+    // A Windows program under Wine places itself by Windows' own frame,
+    // which Wine does not take from the window manager: a few pixels more.
+    const int slack = qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM") ? 4 : 1;
+    QVERIFY2(qAbs(dx) <= slack && qAbs(dy) <= slack, qPrintable(QStringLiteral("off by %1, %2").arg(dx).arg(dy)));
     // The window manager can close the window but not resize or maximise it.
     const QList<quint32> allowed = Property(t.window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
     const QList<quint32> atoms = AtomsNamed({"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_RESIZE",

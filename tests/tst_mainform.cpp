@@ -66,6 +66,8 @@ void TestMainForm::window()
     // as much room on the left as on the right, above as below.
     const QRect area = w->screen()->availableGeometry();
     const QRect frame = w->frameGeometry();
+    if (UnderWine())
+        QEXPECT_FAIL("", "Wine gives the frame's sides 1 px inside the window", Continue);
     QVERIFY(frame.contains(w->geometry()));
     const int dx = (frame.left() - area.left()) - (area.right() - frame.right());
     const int dy = (frame.top() - area.top()) - (area.bottom() - frame.bottom());
