@@ -269,10 +269,20 @@ public:
         const QStringList command = ProgramCommand();
         m_process.start(command.first(), command.mid(1) + arguments);
         m_process.waitForStarted();
-        window = Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(m_process.processId()),
-                          "--name", QStringLiteral("Тивлон")}).split(u'\n').value(0).toUInt();
+        // A Windows program under Wine may take some seconds more to show.
+        window = Run(QStringLiteral("xdotool"),
+                     {"search", "--sync", "--onlyvisible", "--pid", QString::number(m_process.processId()), "--name",
+                      QStringLiteral("Тивлон")},
+                     30000)
+                     .split(u'\n')
+                     .value(0)
+                     .toUInt();
         Xdotool({"windowfocus", "--sync", QString::number(window)});
         geometry = ClientGeometry(window);
+        // Shown is not yet painted: wait for the face on house 1.
+        const bool painted = QTest::qWaitFor(
+            [this] { return screenshot().pixel(Centre[1] + QPoint(0, -8)) == qRgb(255, 255, 0); }, 10000);
+        Q_UNUSED(painted); // each test checks what it sees
     }
     ~Tivlon()
     {
@@ -543,7 +553,8 @@ void TestEndToEnd::walkEveryPair()
         }
     }
     QCOMPARE(seen.size(), 20);
-    QCOMPARE(Texts(t.journal()), expected);
+    // The last press may still be on its way through the window system.
+    QTRY_COMPARE_WITH_TIMEOUT(Texts(t.journal()), expected, 10000);
 }
 
 void TestEndToEnd::filterByClicks()
