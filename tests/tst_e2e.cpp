@@ -343,13 +343,17 @@ public:
         return darkest < 100;
     }
 
-    // Waits out a move: the panel locks, then opens again.
+    // Waits out a move: the panel locks, then opens again. Only called
+    // where a move is on its way, so the lock may be waited for long: on a
+    // loaded machine, and under Wine, a press can take over a second to
+    // arrive.
     void waitForMove()
     {
         QElapsedTimer t;
         t.start();
-        while (panelEnabled() && t.elapsed() < 1000)
+        while (panelEnabled() && t.elapsed() < 10000)
             QThread::msleep(10);
+        t.restart();
         while (!panelEnabled() && t.elapsed() < 10000)
             QThread::msleep(10);
     }
