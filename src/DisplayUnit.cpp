@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QList>
 #include <QStringList>
 
 #include <cstdio>
@@ -143,19 +144,32 @@ QString DisplayProblem()
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+// What Qt said while its platform started, held back until it has started:
+// on a failure only the one line is written.
+QList<std::pair<QtMsgType, QString>> heldBack;
+
+void Pass(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 void StartHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        if (previousHandler)
-            previousHandler(type, context, message);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        heldBack.append({type, qFormatLogMessage(type, context, message)});
         return;
     }
-    // Qt's own text ends in advice to reinstall, which is never the cure here.
-    std::fprintf(stderr, "tivlon: the display platform did not start (%s)\n",
-                 qPrintable(message.section(u'\n', 0, 0).section(u'.', 0, 0)));
+    // Only now, on the way out, is it worth asking what is missing. Qt's
+    // own text ends in advice to reinstall, which is never the cure here.
+    const QString problem = DisplayProblem();
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "tivlon: %s\n", qPrintable(problem));
+    else
+        std::fprintf(stderr, "tivlon: the display platform did not start (%s)\n",
+                     qPrintable(message.section(u'\n', 0, 0).section(u'.', 0, 0)));
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -164,8 +178,13 @@ void StartHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 
 void WatchPlatformStart(bool on)
 {
-    if (on)
+    if (on) {
         previousHandler = qInstallMessageHandler(StartHandler);
-    else
-        qInstallMessageHandler(previousHandler);
+        return;
+    }
+    qInstallMessageHandler(previousHandler);
+    const QMessageLogContext none;
+    for (const auto &[type, line] : std::as_const(heldBack))
+        Pass(type, none, line);
+    heldBack.clear();
 }

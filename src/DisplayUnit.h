@@ -1,11 +1,12 @@
 #pragma once
 
-// Whether the window can open at all, asked before the application object
-// exists. Without a display Qt gives up inside that object's constructor
-// with an abort, a core dump and advice to reinstall; the program instead
-// names what is missing in one line and ends with status 1. It does not
-// choose the platform itself: it follows the order Qt takes (QT_QPA_PLATFORM,
-// else Wayland first in a Wayland session, then X) and only looks ahead.
+// Why the window cannot open, told in one line. Without a display Qt gives
+// up inside the application object's constructor with an abort, a core
+// dump and advice to reinstall; the program instead names what is missing
+// and ends with status 1. Qt chooses and starts the platform as always;
+// only when it fails is the environment looked at, in the order Qt takes
+// (QT_QPA_PLATFORM, else Wayland first in a Wayland session, then X), so a
+// start that works costs nothing.
 
 #include <QString>
 
@@ -15,8 +16,9 @@
 // can start.
 QString DisplayProblem();
 
-// While on, a fatal message from the platform's start-up (a failure the
-// look-ahead cannot see) is written as one line and ends the program with
-// status 1 instead of an abort. On around the application object's
+// While on, a fatal message from the platform's start-up is written as one
+// line, DisplayProblem's where it finds one, and ends the program with
+// status 1 instead of an abort; what else Qt says meanwhile is held back
+// and written when the watch ends. On around the application object's
 // construction, off after it.
 void WatchPlatformStart(bool on);

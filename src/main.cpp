@@ -4,15 +4,8 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
-    const QString problem = DisplayProblem();
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "tivlon: %s\n", qPrintable(problem));
-        return 1;
-    }
     // The program takes no command line: Qt sees the program's name alone,
     // so that none of its options (-reverse, -qwindowgeometry, -style, ...)
     // apply. Its environment variables still choose the platform.
