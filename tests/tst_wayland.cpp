@@ -17,6 +17,10 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 class TestWayland : public QObject
 {
@@ -52,6 +56,27 @@ void TestWayland::startUseAndClose()
 
 // The compositor runs headless in a runtime folder of the test's own and is
 // waited for until its socket answers.
+namespace {
+
+// Whether a compositor takes connections on this socket. The socket's file
+// exists from its bind, a moment before the compositor listens on it.
+bool Listening(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray local = path.toLocal8Bit();
+    if (local.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, local.constData(), local.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QTemporaryDir runtime;
@@ -73,11 +98,11 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(runtime.filePath(socket + QStringLiteral(".lock"))) || !QFile::exists(runtime.filePath(socket))) {
+    while (!Listening(runtime.filePath(socket))) {
         if (waited.elapsed() > 20000 || weston.state() == QProcess::NotRunning) {
             QFile f(log);
             f.open(QIODevice::ReadOnly);
-            std::fprintf(stderr, "tst_wayland: weston's socket did not appear\n%s", f.readAll().constData());
+            std::fprintf(stderr, "tst_wayland: weston did not listen on its socket\n%s", f.readAll().constData());
             return 1;
         }
         QThread::msleep(10);
