@@ -35,6 +35,20 @@ stage_start=0
 stage() { stage_start=$SECONDS; echo "== $1"; }
 stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; }
 
+# What the set-up script itself promises: without a display `run` says so
+# in one line and fails at once, and `deb` makes a package that lintian and
+# a packager's checks pass. They write outside build/ (build-deb/) and may
+# call apt, so they run here, not under ctest.
+setup_checks() {
+    local out rc=0
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY ./build.sh run 2>&1) || rc=$?
+    if [ "$rc" -eq 0 ] || [ "$(printf '%s\n' "$out" | wc -l)" -ne 1 ] || ! grep -q xvfb-run <<<"$out"; then
+        echo "./build.sh run without a display, status $rc: $out"
+        return 1
+    fi
+    cmake -DSOURCE_DIR="$PWD" -P tests/DebCheck.cmake
+}
+
 build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
     local preset=$1
     shift
@@ -76,7 +90,17 @@ test)
     stage_done "build"
 
     stage "tests"
-    ctest --preset dev -j "$(nproc)"
+    setup_checks >build/setup-checks.log 2>&1 &
+    checks=$!
+    tests_rc=0
+    ctest --preset dev -j "$(nproc)" || tests_rc=$?
+    checks_rc=0
+    wait "$checks" || checks_rc=$?
+    if [ "$checks_rc" -ne 0 ]; then
+        echo "== the set-up script's checks failed:"
+        cat build/setup-checks.log
+    fi
+    [ "$tests_rc" -eq 0 ] && [ "$checks_rc" -eq 0 ]
     stage_done "tests"
 
     stage "sanitizer build"

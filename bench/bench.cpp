@@ -6,6 +6,7 @@
 #include "AutomataUnit.h"
 #include "MainUnit.h"
 #include "PhotoUnit.h"
+#include "toolkit/desktop.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,10 @@
 #include "AutomataUnit.h"
 
 #include "AccessibilityUnit.h"
-#include "MainUnit.h"
-#include "ToolkitUnit.h"
+#include "Journal.h"
+#include "WindowParts.h"
+#include "toolkit/fonts.h"
+#include "toolkit/pictures.h"
 
 #include <QImage>
 #include <QLabel>
@@ -12,8 +14,8 @@ int NextStateNumber = 1;
 // The scene tells a screen reader which state is current.
 static void ShowCurrent(const TState *s)
 {
-    if (MainForm)
-        MainForm->ViewPanel->setAccessibleDescription(
+    if (QWidget *view = MainView())
+        view->setAccessibleDescription(
             s ? QStringLiteral("Текущее состояние ") + QString::number(s->Number) : QString());
 }
 
@@ -25,16 +27,17 @@ TState::TState(TApp *automaton, int x, int y)
 
     // The marker: a copy of the template house centred on (X, Y), and the
     // number near its upper right corner. Both belong to the window.
-    House = new QLabel(MainForm->ViewPanel);
-    const QImage picture = MainForm->HouseImage->pixmap().toImage();
-    House->setPixmap(KeyedPixmap(picture, MainForm->devicePixelRatioF()));
+    QWidget *view = MainView();
+    const QImage picture = MainHouseTemplate()->pixmap().toImage();
+    House = new QLabel(view);
+    House->setPixmap(KeyedPixmap(picture, view->devicePixelRatioF()));
     const int w = picture.width();
     const int h = picture.height();
     House->setGeometry(X - w / 2, Y - h / 2, w, h);
     SetAccessibleRole(House, QAccessible::Graphic, QStringLiteral("Домик ") + QString::number(Number));
     House->show();
 
-    NumberLabel = new QLabel(MainForm->ViewPanel);
+    NumberLabel = new QLabel(view);
     NumberLabel->setText(QString::number(Number));
     NumberLabel->move(X + 25, Y - 30);
     QFont font = NumberLabel->font();
@@ -79,6 +82,10 @@ void TApp::AddState(TState *s)
 
 TState *TApp::GetState(int n) const
 {
+    // The chart and the moves name positions 1 to 5 only: any other is a
+    // wiring fault, told where assertions are on, and answered with no
+    // state where they are not.
+    Q_ASSERT_X(n >= 1 && n <= States.size(), "TApp::GetState", "a position outside the list");
     if (n < 1 || n > States.size())
         return nullptr;
     return States.at(n - 1);
@@ -92,8 +99,10 @@ void TApp::HandleEvent(int e)
 
 void TApp::ChangeState(int n)
 {
+    if (!Current)
+        return;
     TState *next = GetState(n);
-    if (!Current || !next)
+    if (!next)
         return;
     WriteLog(lcProcedures, QStringLiteral("Выполняем выходную процедуру:"));
     Current->ExitProc();

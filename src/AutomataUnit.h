@@ -57,3 +57,7 @@ public:
 private:
     Q_DISABLE_COPY_MOVE(TApp)
 };
+
+// The program's one automaton. MainUnit makes it with the window and
+// releases it when the window closes.
+extern TApp *App;

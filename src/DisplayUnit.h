@@ -6,15 +6,8 @@
 // and ends with status 1. Qt chooses and starts the platform as always;
 // only when it fails is the environment looked at, in the order Qt takes
 // (QT_QPA_PLATFORM, else Wayland first in a Wayland session, then X), so a
-// start that works costs nothing.
-
-#include <QString>
-
-// What keeps the window from opening, as one line without the program's
-// name: "no display: ...", "cannot reach display :1", "no such platform
-// plugin: ...". Empty when one of the platforms Qt would try, in its order,
-// can start.
-QString DisplayProblem();
+// start that works costs nothing. What the platform can say of its display
+// is DisplayProblem's, in the platform's own file.
 
 // While on, a fatal message from the platform's start-up is written as one
 // line, DisplayProblem's where it finds one, and ends the program with

@@ -2,9 +2,15 @@
 
 #include "AccessibilityUnit.h"
 #include "AutomataUnit.h"
+#include "Lifetime.h"
 #include "PhotoUnit.h"
 #include "StateUnit.h"
-#include "ToolkitUnit.h"
+#include "WindowParts.h"
+#include "toolkit/classiclook.h"
+#include "toolkit/fonts.h"
+#include "toolkit/pictures.h"
+#include "toolkit/placement.h"
+#include "toolkit/timeofday.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,12 +26,9 @@
 TMainForm *MainForm = nullptr;
 TApp *App = nullptr;
 TPhoto *Photo = nullptr;
+TClock JournalClock = QTime::currentTime;
 
 namespace {
-
-// How many transitions are running. A close that comes inside one (from the
-// move's pass of the event loop) must not release what is on the stack.
-int TransitionDepth = 0;
 
 void ReleaseObjects()
 {
@@ -57,26 +60,38 @@ void WriteLog(int category, const QString &text)
     const QListWidgetItem *item = MainForm->Checks->item(category);
     if (!item || item->checkState() != Qt::Checked)
         return;
-    // Qt's system locale is fixed for the process, so its format is too.
+    // Qt's system locale is fixed for the process.
     static const QLocale locale = QLocale::system();
-    static const QString format = StampFormat(locale);
-    MainForm->LogMemo->appendPlainText(locale.toString(QTime::currentTime(), format) + u' ' + text);
+    MainForm->LogMemo->appendPlainText(TimeStamp(locale, JournalClock()) + u' ' + text);
+}
+
+QWidget *MainView()
+{
+    return MainForm ? MainForm->ViewPanel : nullptr;
+}
+
+QWidget *MainControlPanel()
+{
+    return MainForm ? MainForm->ControlPanel : nullptr;
+}
+
+const QLabel *MainHouseTemplate()
+{
+    return MainForm ? MainForm->HouseImage : nullptr;
 }
 
 void SendEvent(int e)
 {
     if (!App)
         return;
-    ++TransitionDepth;
+    const Lifetime::Transition transition;
     App->HandleEvent(e);
-    --TransitionDepth;
-    if (TransitionDepth == 0 && MainForm && MainForm->Closing())
-        ReleaseObjects();
 }
 
 TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
 {
     MainForm = this;
+    Lifetime::Open();
     UseRussianToolkitTexts();
     UseClassicLook();
     // Before the form's controls exist: Qt makes a control's accessible
@@ -148,7 +163,6 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(692, 473);
 
     for (QAbstractButton *button : {Sig1Btn, Sig2Btn, Sig3Btn, Sig4Btn})
         connect(button, &QAbstractButton::clicked, this, &TMainForm::Sig3BtnClick);
@@ -159,8 +173,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
 TMainForm::~TMainForm()
 {
     // A window destroyed without being closed still releases what it made.
-    if (TransitionDepth == 0)
-        ReleaseObjects();
+    Lifetime::Close(ReleaseObjects);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -191,13 +204,10 @@ void TMainForm::Sig3BtnClick()
 
 void TMainForm::FormClose()
 {
-    m_closing = true;
     // Inside a move this runs from the move's pass of the event loop, with
-    // the transition, the figure and App on the stack. The move sees
-    // Closing() and ends; SendEvent releases them once the transition has
-    // unwound.
-    if (TransitionDepth == 0)
-        ReleaseObjects();
+    // the transition, the figure and App on the stack: the walk ends, and
+    // they are released once the transition has unwound.
+    Lifetime::Close(ReleaseObjects);
 }
 
 void TMainForm::showEvent(QShowEvent *event)

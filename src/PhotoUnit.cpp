@@ -1,15 +1,19 @@
 #include "PhotoUnit.h"
 
 #include "AccessibilityUnit.h"
-#include "MainUnit.h"
+#include "Lifetime.h"
+#include "WindowParts.h"
+#include "toolkit/desktop.h"
+#include "toolkit/rounding.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 TPause MovePause = BlockingPause;
 
 TPhoto::TPhoto()
 {
-    QWidget *view = MainForm->ViewPanel;
+    QWidget *view = MainView();
     Face = new TShape(view);
     for (TShape *&eye : Eyes) {
         eye = new TShape(view);
@@ -48,36 +52,38 @@ void TPhoto::Redraw()
     Lips->setGeometry(X - lipsWidth / 2, Y + 2, lipsWidth, Round(Mouth * 8.0) + 4);
 }
 
-// One step of a move: start + (target - start) * i / 10, rounded. The
+// One step of a move: start + (target - start) * i / MoveSteps, rounded. The
 // distance and its product with i are taken in 64 bits, where they cannot
 // overflow.
 static int Step(int start, int target, int i)
 {
-    return start + Round(static_cast<double>((static_cast<qint64>(target) - start) * i) / 10.0);
+    return start + Round(static_cast<double>((static_cast<qint64>(target) - start) * i) / MoveSteps);
 }
 
 void TPhoto::MoveTo(int tx, int ty)
 {
-    QWidget *panel = MainForm->ControlPanel;
+    // The panel goes with the window, which may go during the walk.
+    const QPointer<QWidget> panel = MainControlPanel();
     panel->setEnabled(false);
     const int x0 = X;
     const int y0 = Y;
-    for (int i = 0; i <= 10; ++i) {
+    for (int i = 0; i <= MoveSteps; ++i) {
         X = Step(x0, tx, i);
         Y = Step(y0, ty, i);
         Redraw();
         QCoreApplication::processEvents();
         // A close asked for inside this frame ends the walk at once; the
-        // window releases the figure only after the transition has unwound.
-        if (MainForm->Closing()) {
+        // figure is released only after the transition has unwound.
+        if (Lifetime::Closing()) {
             X = tx;
             Y = ty;
             break;
         }
-        MovePause(90);
+        MovePause(MovePauseMs);
     }
     // Input that arrived during the last pause still meets a locked panel.
-    if (!MainForm->Closing())
+    if (!Lifetime::Closing())
         QCoreApplication::processEvents();
-    panel->setEnabled(true);
+    if (panel)
+        panel->setEnabled(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ToolkitUnit.h"
+#include "toolkit/colors.h"
+#include "toolkit/shape.h"
 
 // The walking face: centre, size, colour and mouth, and the four shapes
 // that show them. Every setter lays the shapes out again, even when the
@@ -31,6 +32,16 @@ public:
 private:
     Q_DISABLE_COPY_MOVE(TPhoto)
 };
+
+// The program's one figure. MainUnit makes it with the window and releases
+// it when the window closes.
+extern TPhoto *Photo;
+
+// A move: the figure steps from where it stands to its target in
+// MoveSteps equal steps, MoveSteps + 1 frames with the first at the start,
+// and each frame is followed by a pause of MovePauseMs.
+constexpr int MoveSteps = 10;
+constexpr int MovePauseMs = 90;
 
 // The pause after each frame of a move, in milliseconds. It blocks the GUI
 // thread; tests may swap it.

@@ -1,11 +1,11 @@
 #include "StateUnit.h"
 
-#include "MainUnit.h"
+#include "Journal.h"
 #include "PhotoUnit.h"
 
 void TGroup1State::HandleEvent(int e)
 {
-    if (e == 3) {
+    if (e == e3) {
         z31();
         Automaton->ChangeState(4);
         return;
@@ -15,7 +15,7 @@ void TGroup1State::HandleEvent(int e)
 
 void TState1::HandleEvent(int e)
 {
-    if (e == 1) {
+    if (e == e1) {
         Automaton->ChangeState(2);
         return;
     }
@@ -27,11 +27,11 @@ void TState1::ExitProc() { z11(); }
 
 void TState2::HandleEvent(int e)
 {
-    if (e == 1) {
+    if (e == e1) {
         Automaton->ChangeState(1);
         return;
     }
-    if (e == 2) {
+    if (e == e2) {
         z13();
         Automaton->ChangeState(3);
         return;
@@ -43,7 +43,7 @@ void TState2::EntryProc() { z2(); }
 
 void TState3::HandleEvent(int e)
 {
-    if (e == 4) {
+    if (e == e4) {
         z32();
         Automaton->ChangeState(2);
         return;
@@ -55,7 +55,7 @@ void TState3::EntryProc() { z3(); }
 
 void TGroup2State::HandleEvent(int e)
 {
-    if (e == 2) {
+    if (e == e2) {
         z21();
         Automaton->ChangeState(2);
         return;
@@ -65,11 +65,11 @@ void TGroup2State::HandleEvent(int e)
 
 void TState4::HandleEvent(int e)
 {
-    if (e == 1) {
+    if (e == e1) {
         Automaton->ChangeState(5);
         return;
     }
-    if (e == 3) {
+    if (e == e3) {
         z23();
         Automaton->ChangeState(3);
         return;
@@ -82,7 +82,7 @@ void TState4::ExitProc() { z12(); }
 
 void TState5::HandleEvent(int e)
 {
-    if (e == 4) {
+    if (e == e4) {
         z22();
         Automaton->ChangeState(3);
         return;
@@ -95,7 +95,9 @@ void TState5::EntryProc() { z5(); }
 // The moves look their target up by position, whichever state runs them.
 static void MoveToHouse(int k)
 {
-    if (const TState *s = App->GetState(k))
+    const TState *s = App->GetState(k);
+    Q_ASSERT_X(s, "MoveToHouse", "a move to a state that does not exist");
+    if (s)
         Photo->MoveTo(s->X, s->Y);
 }
 

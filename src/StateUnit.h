@@ -8,6 +8,12 @@
 // ignored. Targets are positions in the automaton's list, which are the
 // state numbers because start-up registers TState1 to TState5 in order.
 
+// The events, as the diagram names them; the buttons send them by number.
+constexpr int e1 = 1;
+constexpr int e2 = 2;
+constexpr int e3 = 3;
+constexpr int e4 = 4;
+
 class TGroup1State : public TState
 {
 public:

@@ -3,16 +3,20 @@
 // The chart as a person sees it in the journal: for every pair of state and
 // event, the lines from the event line on, the state after, and the face's
 // size, colour and mouth after, when the step starts with the face medium,
-// yellow and with its lips pressed.
+// yellow and with its lips pressed. Colours are written out 0x00BBGGRR, as
+// a person reads them off the diagram, not taken from the code under test.
 
-#include "MainUnit.h"
-#include "PhotoUnit.h"
+#include "Journal.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace {
+
+constexpr quint32 Yellow = 0x0000FFFF;
+constexpr quint32 White = 0x00FFFFFF;
+constexpr quint32 Lime = 0x0000FF00;
 
 inline QString EV(int n) { return QStringLiteral("Отправлено событие %1").arg(n); }
 inline QString CH(int n) { return QStringLiteral("Автомат App изменил состояние на состояние %1").arg(n); }
@@ -35,7 +39,7 @@ struct Step
     QStringList texts; // from the event line on
     int after;
     double size;
-    TColor color;
+    quint32 color;
     double mouth;
 };
 
@@ -44,26 +48,26 @@ struct Step
 inline const QList<Step> &Chart()
 {
     static const QList<Step> chart{
-        {1, 1, {EV(1), OUT, z11, CH(2), IN, Z(2)}, 2, 0.0, clYellow, 0.0},
-        {1, 2, {EV(2)}, 1, 0.5, clYellow, 0.0},
-        {1, 3, {EV(3), z31, OUT, z11, CH(4), IN, Z(4)}, 4, 0.0, clYellow, 0.0},
-        {1, 4, {EV(4)}, 1, 0.5, clYellow, 0.0},
-        {2, 1, {EV(1), OUT, CH(1), IN, Z(1)}, 1, 0.5, clYellow, 0.0},
-        {2, 2, {EV(2), z13, OUT, CH(3), IN, Z(3)}, 3, 1.0, clYellow, 0.0},
-        {2, 3, {EV(3), z31, OUT, CH(4), IN, Z(4)}, 4, 0.5, clYellow, 0.0},
-        {2, 4, {EV(4)}, 2, 0.5, clYellow, 0.0},
-        {3, 1, {EV(1)}, 3, 0.5, clYellow, 0.0},
-        {3, 2, {EV(2)}, 3, 0.5, clYellow, 0.0},
-        {3, 3, {EV(3)}, 3, 0.5, clYellow, 0.0},
-        {3, 4, {EV(4), z32, OUT, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 1.0},
-        {4, 1, {EV(1), OUT, z12, CH(5), IN, Z(5)}, 5, 0.5, clYellow, 0.0},
-        {4, 2, {EV(2), z21, OUT, z12, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 0.0},
-        {4, 3, {EV(3), z23, OUT, z12, CH(3), IN, Z(3)}, 3, 0.5, clGreen, 0.0},
-        {4, 4, {EV(4)}, 4, 0.5, clYellow, 0.0},
-        {5, 1, {EV(1)}, 5, 0.5, clYellow, 0.0},
-        {5, 2, {EV(2), z21, OUT, CH(2), IN, Z(2)}, 2, 0.5, clYellow, 0.0},
-        {5, 3, {EV(3)}, 5, 0.5, clYellow, 0.0},
-        {5, 4, {EV(4), z22, OUT, CH(3), IN, Z(3)}, 3, 0.5, clWhite, 0.0},
+        {1, 1, {EV(1), OUT, z11, CH(2), IN, Z(2)}, 2, 0.0, Yellow, 0.0},
+        {1, 2, {EV(2)}, 1, 0.5, Yellow, 0.0},
+        {1, 3, {EV(3), z31, OUT, z11, CH(4), IN, Z(4)}, 4, 0.0, Yellow, 0.0},
+        {1, 4, {EV(4)}, 1, 0.5, Yellow, 0.0},
+        {2, 1, {EV(1), OUT, CH(1), IN, Z(1)}, 1, 0.5, Yellow, 0.0},
+        {2, 2, {EV(2), z13, OUT, CH(3), IN, Z(3)}, 3, 1.0, Yellow, 0.0},
+        {2, 3, {EV(3), z31, OUT, CH(4), IN, Z(4)}, 4, 0.5, Yellow, 0.0},
+        {2, 4, {EV(4)}, 2, 0.5, Yellow, 0.0},
+        {3, 1, {EV(1)}, 3, 0.5, Yellow, 0.0},
+        {3, 2, {EV(2)}, 3, 0.5, Yellow, 0.0},
+        {3, 3, {EV(3)}, 3, 0.5, Yellow, 0.0},
+        {3, 4, {EV(4), z32, OUT, CH(2), IN, Z(2)}, 2, 0.5, Yellow, 1.0},
+        {4, 1, {EV(1), OUT, z12, CH(5), IN, Z(5)}, 5, 0.5, Yellow, 0.0},
+        {4, 2, {EV(2), z21, OUT, z12, CH(2), IN, Z(2)}, 2, 0.5, Yellow, 0.0},
+        {4, 3, {EV(3), z23, OUT, z12, CH(3), IN, Z(3)}, 3, 0.5, Lime, 0.0},
+        {4, 4, {EV(4)}, 4, 0.5, Yellow, 0.0},
+        {5, 1, {EV(1)}, 5, 0.5, Yellow, 0.0},
+        {5, 2, {EV(2), z21, OUT, CH(2), IN, Z(2)}, 2, 0.5, Yellow, 0.0},
+        {5, 3, {EV(3)}, 5, 0.5, Yellow, 0.0},
+        {5, 4, {EV(4), z22, OUT, CH(3), IN, Z(3)}, 3, 0.5, White, 0.0},
     };
     return chart;
 }

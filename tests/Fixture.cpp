@@ -2,17 +2,15 @@
 
 #include "AutomataUnit.h"
 #include "PhotoUnit.h"
+#include "toolkit/desktop.h"
+#include "toolkit/timeofday.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTest>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 QList<Frame> Frames;
-void (*OnPause)(int frame) = nullptr;
+std::function<void(int frame)> OnPause;
 
 void RecordingPause(int ms)
 {
@@ -45,12 +43,12 @@ void Window::close()
         form->close();
 }
 
-void Window::enterState(int k)
+void Window::enterState(int k, const Face &face)
 {
     App->Current = App->GetState(k);
-    Photo->Size = 0.5;
-    Photo->Color = clYellow;
-    Photo->Mouth = 0.0;
+    Photo->Size = face.size;
+    Photo->Color = face.color;
+    Photo->Mouth = face.mouth;
     Photo->X = App->Current->X;
     Photo->Y = App->Current->Y;
     Photo->Redraw();
@@ -97,12 +95,17 @@ QString StripStamp(const QString &line)
     return text;
 }
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
 bool UnderWine()
 {
-#ifdef Q_OS_WIN
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
 }
+#else
+bool UnderWine()
+{
+    return false;
+}
+#endif

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // One fresh window per test: made as the program makes it (its creation
@@ -22,9 +23,19 @@ public:
     // Closes the window through its close handler.
     void close();
 
-    // Puts App in the state at position k with the figure on its house and
-    // its starting size, colour and mouth; writes nothing to the journal.
-    void enterState(int k);
+    // The figure's size, colour (0x00BBGGRR) and mouth; by default as it
+    // starts: medium, yellow, lips pressed.
+    struct Face
+    {
+        double size = 0.5;
+        quint32 color = 0x0000FFFF;
+        double mouth = 0.0;
+    };
+
+    // Puts App in the state at position k with the figure on its house,
+    // with that face; writes nothing to the journal.
+    void enterState(int k, const Face &face);
+    void enterState(int k) { enterState(k, Face()); }
 
     // The journal from line `from` on, with the stamps split off.
     QStringList texts(int from = 0) const;
@@ -43,7 +54,7 @@ struct Frame
 };
 extern QList<Frame> Frames;
 // Run at each pause with the frame's index, after it is recorded.
-extern void (*OnPause)(int frame);
+extern std::function<void(int frame)> OnPause;
 
 void RecordingPause(int ms);
 

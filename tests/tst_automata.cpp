@@ -5,6 +5,8 @@
 #include "AutomataUnit.h"
 #include "Fixture.h"
 
+#include <QApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <climits>
@@ -32,6 +34,28 @@ private:
 
 QString N(int n) { return QString::number(n); }
 
+// An automaton with `count` probes, asked for a position outside its list
+// by GetState and by ChangeState.
+void AskOutside(int count, int position, const Window &w, int *linesWritten)
+{
+    TApp a;
+    for (int i = 0; i < count; ++i)
+        a.AddState(new TProbe(&a, 0, 0, position));
+    TState *const first = a.Current;
+    const int before = w.lineCount();
+    QCOMPARE(a.GetState(position), nullptr);
+    a.ChangeState(position);
+    QCOMPARE(a.Current, first);
+    *linesWritten = w.lineCount() - before;
+}
+
+// Whether this build tells wiring faults: Q_ASSERT is on.
+#ifdef QT_NO_DEBUG
+constexpr bool Asserting = false;
+#else
+constexpr bool Asserting = true;
+#endif
+
 } // namespace
 
 class TestAutomata : public QObject
@@ -42,8 +66,8 @@ private slots:
     void numberingAndRegistration();
     void changeStateOrder_data();
     void changeStateOrder();
-    void positionsOutsideTheListDoNothing_data();
-    void positionsOutsideTheListDoNothing();
+    void positionsOutsideTheList_data();
+    void positionsOutsideTheList();
     void emptyAutomatonDoesNothing();
     void numberAndPositionAreDistinct();
     void releaseInOrderWithoutExit();
@@ -119,30 +143,41 @@ void TestAutomata::changeStateOrder()
     }));
 }
 
-void TestAutomata::positionsOutsideTheListDoNothing_data()
+void TestAutomata::positionsOutsideTheList_data()
 {
+    QTest::addColumn<int>("count");
     QTest::addColumn<int>("position");
-    QTest::newRow("0") << 0;
-    QTest::newRow("-1") << -1;
-    QTest::newRow("count + 1") << 3;
-    QTest::newRow("INT_MAX") << INT_MAX;
-    QTest::newRow("INT_MIN") << INT_MIN;
+    QTest::newRow("0") << 2 << 0;
+    QTest::newRow("-1") << 2 << -1;
+    QTest::newRow("count + 1") << 2 << 3;
+    QTest::newRow("INT_MAX") << 2 << INT_MAX;
+    QTest::newRow("INT_MIN") << 2 << INT_MIN;
+    QTest::newRow("no states") << 0 << 1;
 }
 
-void TestAutomata::positionsOutsideTheListDoNothing()
+// The chart never names such a position: where assertions are on, the
+// wiring fault stops the program with its name; where they are off, the
+// automaton answers with no state and changes nothing.
+void TestAutomata::positionsOutsideTheList()
 {
+    QFETCH(int, count);
     QFETCH(int, position);
-    Window w;
-    TApp a;
-    auto *s1 = new TProbe(&a, 0, 0, position);
-    a.AddState(s1);
-    a.AddState(new TProbe(&a, 0, 0));
-    const int before = w.lineCount();
-
-    QCOMPARE(a.GetState(position), nullptr);
-    a.ChangeState(position);
-    QCOMPARE(a.Current, s1);
-    QCOMPARE(w.lineCount(), before);
+    if (!Asserting) {
+        Window w;
+        int written = -1;
+        AskOutside(count, position, w, &written);
+        QCOMPARE(written, 0);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TIVLON_ASK_OUTSIDE"), QStringLiteral("%1 %2").arg(count).arg(position));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(said));
+    QVERIFY2(said.contains(u"TApp::GetState") && said.contains(u"a position outside the list"), qPrintable(said));
 }
 
 void TestAutomata::emptyAutomatonDoesNothing()
@@ -152,7 +187,7 @@ void TestAutomata::emptyAutomatonDoesNothing()
     TApp a;
     a.HandleEvent(1);
     a.ChangeState(1);
-    QCOMPARE(a.GetState(1), nullptr);
+    QCOMPARE(a.States.size(), 0);
     QCOMPARE(a.Current, nullptr);
     QCOMPARE(w.lineCount(), before);
 }
@@ -205,5 +240,20 @@ void TestAutomata::releaseInOrderWithoutExit()
         QVERIFY(!m.isNull());
 }
 
-QTEST_MAIN(TestAutomata)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // A child run of positionsOutsideTheList: the one fault, then out.
+    const QStringList outside = qEnvironmentVariable("TIVLON_ASK_OUTSIDE").split(u' ', Qt::SkipEmptyParts);
+    if (outside.size() == 2) {
+        Window w;
+        int written = 0;
+        AskOutside(outside[0].toInt(), outside[1].toInt(), w, &written);
+        return 0;
+    }
+    TestAutomata test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_automata.moc"

@@ -34,6 +34,8 @@ class TestChart : public QObject
 private slots:
     void everyPair_data();
     void everyPair();
+    void fromAnotherFace_data();
+    void fromAnotherFace();
     void filter_data();
     void filter();
     void unknownEventsAreIgnored_data();
@@ -71,15 +73,11 @@ void TestChart::everyPair()
             w->Checks->item(c)->setCheckState(c == ticked ? Qt::Checked : Qt::Unchecked);
     // The walk is the step's last act: its lines are all in the pane when
     // the first frame is shown.
-    static const Window *win;
-    static int before;
-    static QStringList atFirstFrame;
-    win = &w;
-    before = w.lineCount();
-    atFirstFrame = {QStringLiteral("no walk")};
-    OnPause = [](int frame) {
+    const int before = w.lineCount();
+    QStringList atFirstFrame{QStringLiteral("no walk")};
+    OnPause = [&](int frame) {
         if (frame == 0)
-            atFirstFrame = win->texts(before);
+            atFirstFrame = w.texts(before);
     };
     Frames.clear();
 
@@ -96,6 +94,51 @@ void TestChart::everyPair()
     // A transition ends with one whole move; an ignored event moves nothing.
     QCOMPARE(Frames.size(), step.after == state ? 0 : 11);
     QVERIFY(w->ControlPanel->isEnabled());
+}
+
+void TestChart::fromAnotherFace_data()
+{
+    // Steps whose actions set what the starting face already has in the
+    // table above, started here from a face that differs.
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<quint32>("color");
+    QTest::addColumn<double>("mouth");
+    QTest::addColumn<double>("sizeAfter");
+    QTest::addColumn<quint32>("colorAfter");
+    QTest::addColumn<double>("mouthAfter");
+    QTest::newRow("z12 from maximum") << 4 << 1 << 1.0 << White << 1.0 << 0.5 << White << 1.0;
+    QTest::newRow("z21 from white") << 4 << 2 << 0.0 << White << 1.0 << 0.5 << Yellow << 1.0;
+    QTest::newRow("z21 from green") << 5 << 2 << 1.0 << Lime << 0.0 << 1.0 << Yellow << 0.0;
+    QTest::newRow("z31 from wide open") << 1 << 3 << 1.0 << Lime << 1.0 << 0.0 << Lime << 0.0;
+    QTest::newRow("z31 and no size change") << 2 << 3 << 0.0 << White << 1.0 << 0.0 << White << 0.0;
+    QTest::newRow("z11 from minimum stays") << 1 << 1 << 0.0 << White << 1.0 << 0.0 << White << 1.0;
+}
+
+void TestChart::fromAnotherFace()
+{
+    QFETCH(int, state);
+    QFETCH(int, event);
+    QFETCH(double, size);
+    QFETCH(quint32, color);
+    QFETCH(double, mouth);
+    QFETCH(double, sizeAfter);
+    QFETCH(quint32, colorAfter);
+    QFETCH(double, mouthAfter);
+    Window w;
+    w.enterState(state, {size, color, mouth});
+    const int before = w.lineCount();
+
+    QTest::mouseClick(Button(w, event), Qt::LeftButton);
+
+    const Step &step = ChartStep(state, event);
+    QCOMPARE(w.texts(before), step.texts);
+    QCOMPARE(CurrentPosition(), step.after);
+    QCOMPARE(Photo->Size, sizeAfter);
+    QCOMPARE(Photo->Color, colorAfter);
+    QCOMPARE(Photo->Mouth, mouthAfter);
+    QCOMPARE(Photo->Face->BrushColor(), colorAfter);
 }
 
 void TestChart::filter_data()
@@ -177,19 +220,19 @@ void TestChart::randomWalk()
     Window w;
     w->hide(); // nothing to paint: the walk checks the journal and the figure
     QRandomGenerator random(20261218);
-    const QHash<QString, std::function<void(double &, TColor &, double &)>> effects{
-        {z11, [](double &s, TColor &, double &) { s = 0.0; }},
-        {z12, [](double &s, TColor &, double &) { s = 0.5; }},
-        {z13, [](double &s, TColor &, double &) { s = 1.0; }},
-        {z21, [](double &, TColor &c, double &) { c = clYellow; }},
-        {z22, [](double &, TColor &c, double &) { c = clWhite; }},
-        {z23, [](double &, TColor &c, double &) { c = clGreen; }},
-        {z31, [](double &, TColor &, double &m) { m = 0.0; }},
-        {z32, [](double &, TColor &, double &m) { m = 1.0; }},
+    const QHash<QString, std::function<void(double &, quint32 &, double &)>> effects{
+        {z11, [](double &s, quint32 &, double &) { s = 0.0; }},
+        {z12, [](double &s, quint32 &, double &) { s = 0.5; }},
+        {z13, [](double &s, quint32 &, double &) { s = 1.0; }},
+        {z21, [](double &, quint32 &c, double &) { c = Yellow; }},
+        {z22, [](double &, quint32 &c, double &) { c = White; }},
+        {z23, [](double &, quint32 &c, double &) { c = Lime; }},
+        {z31, [](double &, quint32 &, double &m) { m = 0.0; }},
+        {z32, [](double &, quint32 &, double &m) { m = 1.0; }},
     };
     int state = 1;
     double size = 0.5;
-    TColor color = clYellow;
+    quint32 color = Yellow;
     double mouth = 0.0;
     int line = w.lineCount();
     for (int press = 0; press < 10000; ++press) {

@@ -522,7 +522,7 @@ void TestEndToEnd::walkEveryPair()
     QStringList expected = Texts(t.journal());
     int state = 1;
     double size = 0.5;
-    TColor color = clYellow;
+    quint32 color = Yellow;
     double mouth = 0.0;
     QSet<QPair<int, int>> seen;
     for (int i = 0; i < events.size(); ++i) {
@@ -535,9 +535,9 @@ void TestEndToEnd::walkEveryPair()
             if (line == z11) size = 0.0;
             if (line == z12) size = 0.5;
             if (line == z13) size = 1.0;
-            if (line == z21) color = clYellow;
-            if (line == z22) color = clWhite;
-            if (line == z23) color = clGreen;
+            if (line == z21) color = Yellow;
+            if (line == z22) color = White;
+            if (line == z23) color = Lime;
             if (line == z31) mouth = 0.0;
             if (line == z32) mouth = 1.0;
         }

@@ -2,11 +2,12 @@
 // whether a line is written, and the glyphs its lines are drawn with.
 
 #include "Fixture.h"
-#include "ToolkitUnit.h"
+#include "toolkit/timeofday.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QGlyphRun>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -17,6 +18,8 @@ class TestJournal : public QObject
 
 private slots:
     void lineForm();
+    void stampReadsTheClock_data();
+    void stampReadsTheClock();
     void filter_data();
     void filter();
     void tickReadAtEveryCall();
@@ -45,6 +48,37 @@ void TestJournal::lineForm()
     const int apart = qAbs(stamped.secsTo(start));
     QVERIFY2(qMin(apart, 24 * 3600 - apart) <= 2, // midnight may fall between
              qPrintable(lines.last() + QStringLiteral(", local time ") + start.toString()));
+}
+
+void TestJournal::stampReadsTheClock_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("c");    // the line under the C locale
+    QTest::addColumn<QString>("en_US"); // under en_US, with a 12-hour clock
+    QTest::newRow("morning") << QTime(9, 5, 7) << "09:05:07 x" << "9:05:07 AM x";
+    QTest::newRow("afternoon") << QTime(13, 5, 7) << "13:05:07 x" << "1:05:07 PM x";
+    QTest::newRow("midnight") << QTime(0, 0, 0) << "00:00:00 x" << "12:00:00 AM x";
+    QTest::newRow("last second") << QTime(23, 59, 59) << "23:59:59 x" << "11:59:59 PM x";
+}
+
+void TestJournal::stampReadsTheClock()
+{
+    // The line as the program writes it, from its clock, in the system's
+    // locale: this runs in the C locale and again in en_US.
+    QFETCH(QTime, time);
+    QFETCH(QString, c);
+    QFETCH(QString, en_US);
+    static QTime now;
+    now = time;
+    const TClock clock = JournalClock;
+    JournalClock = [] { return now; };
+    const auto restore = qScopeGuard([clock] { JournalClock = clock; });
+    Window w;
+    WriteLog(lcEvents, QStringLiteral("x"));
+    const QString name = QLocale::system().name();
+    const QString expected = name == u"C" ? c : name == u"en_US" ? en_US
+                                              : TimeStamp(QLocale::system(), time) + QStringLiteral(" x");
+    QCOMPARE(JournalLines().last(), expected);
 }
 
 void TestJournal::filter_data()

@@ -5,6 +5,7 @@
 #include "PhotoUnit.h"
 
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTest>
 
@@ -26,12 +27,10 @@ QList<int> StateNumbers()
     return numbers;
 }
 
-TMainForm *Closing = nullptr;
-int CloseAtPause = -1;
-
-void PostClose()
+// A close as the window system delivers it: in the next pass of the event loop.
+void PostClose(TMainForm *form)
 {
-    QMetaObject::invokeMethod(Closing, &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(form, &QWidget::close, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -45,6 +44,7 @@ private slots:
     void shutDown();
     void closeDuringMove_data();
     void closeDuringMove();
+    void destroyedWithoutClose();
 };
 
 void TestLifecycle::startUp()
@@ -62,7 +62,7 @@ void TestLifecycle::startUp()
     QCOMPARE(StateNumbers(), (QList<int>{1, 2, 3, 4, 5}));
     QCOMPARE(QPoint(Photo->X, Photo->Y), QPoint(70, 130));
     QCOMPARE(Photo->Size, 0.5);
-    QCOMPARE(Photo->Color, clYellow);
+    QCOMPARE(Photo->Color, 0x0000FFFFu); // yellow
     QCOMPARE(Photo->Mouth, 0.0);
     QVERIFY(Frames.isEmpty()); // no move at start
     for (int c = lcEvents; c <= lcStateChange; ++c)
@@ -113,14 +113,12 @@ void TestLifecycle::closeDuringMove()
     Window w;
     const QList<int> numbers = StateNumbers();
     const QPointer<QWidget> face = Photo->Face;
-    Closing = w.get();
-    CloseAtPause = pause;
-    OnPause = [](int frame) {
-        if (frame == CloseAtPause)
-            PostClose();
+    OnPause = [&w, pause](int frame) {
+        if (frame == pause)
+            PostClose(w.get());
     };
     if (pause < 0)
-        PostClose();
+        PostClose(w.get());
     const int before = w.lineCount();
 
     QTest::mouseClick(w->Sig3Btn, Qt::LeftButton);
@@ -141,6 +139,25 @@ void TestLifecycle::closeDuringMove()
     };
     QCOMPARE(w.texts(before), transition + Destruction(numbers));
     QVERIFY(w->ControlPanel->isEnabled());
+}
+
+void TestLifecycle::destroyedWithoutClose()
+{
+    // A window that goes without its close handler (its owner deletes it)
+    // still releases the figure and App, and the states still say so.
+    Window w;
+    w.enterState(2);
+    const QList<int> numbers = StateNumbers();
+    QStringList written;
+    connect(w->LogMemo->document(), &QTextDocument::contentsChanged, this,
+            [&written] { written << StripStamp(MainForm->LogMemo->document()->lastBlock().text()); });
+
+    w.form.reset();
+
+    QCOMPARE(written, Destruction(numbers));
+    QCOMPARE(App, nullptr);
+    QCOMPARE(Photo, nullptr);
+    QCOMPARE(MainForm, nullptr);
 }
 
 QTEST_MAIN(TestLifecycle)

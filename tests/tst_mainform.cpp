@@ -6,7 +6,7 @@
 #include "AutomataUnit.h"
 #include "Fixture.h"
 #include "PhotoUnit.h"
-#include "ToolkitUnit.h"
+#include "toolkit/fonts.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
@@ -41,7 +41,6 @@ private slots:
     void journalSelectsByKeyboard();
     void journalCaret();
     void keyboardFocus();
-    void lockedPanelDropsClicks();
     void sceneIgnoresClicks_data();
     void sceneIgnoresClicks();
     void accessibleNames_data();
@@ -392,25 +391,6 @@ void TestMainForm::keyboardFocus()
     QCOMPARE(QApplication::focusWidget(), w->LogMemo);
 }
 
-void TestMainForm::lockedPanelDropsClicks()
-{
-    Window w;
-    w->ControlPanel->setEnabled(false);
-    QVERIFY(!w->Sig1Btn->isEnabled());
-    QVERIFY(!w->Checks->isEnabled());
-    const int before = w.lineCount();
-    QTest::mouseClick(w->Sig1Btn, Qt::LeftButton);
-    const QRect first = w->Checks->visualItemRect(w->Checks->item(lcEvents));
-    QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, first.center().y()));
-    QCOMPARE(w.lineCount(), before);
-    QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Checked);
-    QCOMPARE(App->Current, App->GetState(1));
-
-    w->ControlPanel->setEnabled(true);
-    QTest::mouseClick(w->Sig4Btn, Qt::LeftButton);
-    QCOMPARE(w.texts(before), QStringList{QStringLiteral("Отправлено событие 4")});
-}
-
 namespace {
 
 // What the window looks like and holds, to tell whether anything changed.
@@ -591,8 +571,8 @@ void TestMainForm::accessibleCurrentState()
     auto described = [&] { return w->ViewPanel->accessibleDescription(); };
     QCOMPARE(described(), QStringLiteral("Текущее состояние %1").arg(App->GetState(1)->Number));
     // The walk starts after the state has changed: its first frame is told.
-    static QString atFirstFrame;
-    OnPause = [](int frame) {
+    QString atFirstFrame;
+    OnPause = [&](int frame) {
         if (frame == 0)
             atFirstFrame = MainForm->ViewPanel->accessibleDescription();
     };

@@ -2,7 +2,7 @@
 // see in them — the frame, the group outlines, the arrows and their labels,
 // empty spots for the houses, and the house with its see-through spots.
 
-#include "ToolkitUnit.h"
+#include "toolkit/pictures.h"
 
 #include <QBuffer>
 #include <QFile>

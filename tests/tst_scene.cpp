@@ -4,7 +4,10 @@
 #include "AutomataUnit.h"
 #include "Fixture.h"
 #include "PhotoUnit.h"
-#include "ToolkitUnit.h"
+#include "toolkit/desktop.h"
+#include "toolkit/fonts.h"
+#include "toolkit/pictures.h"
+#include "toolkit/shape.h"
 
 #include <QPaintEvent>
 #include <QSet>
@@ -74,9 +77,10 @@ void TestScene::figureBoxes()
     QCOMPARE(Photo->Eyes[0]->geometry(), QRect(leftEye + c, QSize(6, 6)));
     QCOMPARE(Photo->Eyes[1]->geometry(), QRect(rightEye + c, QSize(6, 6)));
     QCOMPARE(Photo->Lips->geometry(), lips.translated(c));
-    QCOMPARE(Photo->Face->BrushColor(), clYellow);
-    QCOMPARE(Photo->Eyes[0]->BrushColor(), clBlue);
-    QCOMPARE(Photo->Lips->BrushColor(), clRed);
+    // Colours as 0x00BBGGRR: a yellow face, blue eyes, red lips.
+    QCOMPARE(Photo->Face->BrushColor(), 0x0000FFFFu);
+    QCOMPARE(Photo->Eyes[0]->BrushColor(), 0x00FF0000u);
+    QCOMPARE(Photo->Lips->BrushColor(), 0x000000FFu);
     QCOMPARE(Photo->X, c.x());
     QCOMPARE(Photo->Y, c.y());
 }
@@ -110,7 +114,7 @@ void TestScene::newFigure()
     QCOMPARE(fresh.Y, 0);
     QCOMPARE(fresh.Size, 0.5);
     QCOMPARE(fresh.Mouth, 0.0);
-    QCOMPARE(fresh.Color, clYellow);
+    QCOMPARE(fresh.Color, 0x0000FFFFu);
     QCOMPARE(fresh.Face->geometry(), QRect(-18, -18, 37, 37));
     Photo->SetColor(clGreen);
     QCOMPARE(ToQColor(Photo->Color), QColor(0, 255, 0));
@@ -165,15 +169,13 @@ void TestScene::moveFrames()
     QFETCH(QPoint, to);
     QFETCH(QList<QPoint>, frames);
     Window w;
-    static PaintedAt painted;
+    PaintedAt painted;
     painted.where = Photo->Face->geometry(); // as the shown window painted it
     Photo->Face->installEventFilter(&painted);
     Photo->SetX(from.x());
     Photo->SetY(from.y());
-    static QList<QRect> faces, shown;
-    faces.clear();
-    shown.clear();
-    OnPause = [](int) {
+    QList<QRect> faces, shown;
+    OnPause = [&](int) {
         faces << Photo->Face->geometry();
         shown << painted.where;
     };
@@ -361,13 +363,11 @@ void TestScene::frameRepaintsOnlyTheFigure()
 void TestScene::clicksDuringMoveSendNothing()
 {
     Window w;
-    static Window *win;
-    win = &w;
-    OnPause = [](int frame) {
+    OnPause = [&w](int frame) {
         if (frame == 5 || frame == 10) {
-            QTest::mouseClick((*win)->Sig1Btn, Qt::LeftButton);
-            const QRect r = (*win)->Checks->visualItemRect((*win)->Checks->item(lcEvents));
-            QTest::mouseClick((*win)->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, r.center().y()));
+            QTest::mouseClick(w->Sig1Btn, Qt::LeftButton);
+            const QRect r = w->Checks->visualItemRect(w->Checks->item(lcEvents));
+            QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, r.center().y()));
         }
     };
     const int before = w.lineCount();
@@ -489,11 +489,11 @@ void TestScene::grabbedScene()
     else if (shows == u"house")
         expected = house.pixel(at - QPoint(318, 108));
     else if (shows == u"face")
-        expected = ToQColor(clYellow);
+        expected = QColor(255, 255, 0);
     else if (shows == u"eye")
-        expected = ToQColor(clBlue);
+        expected = QColor(0, 0, 255);
     else
-        expected = ToQColor(clRed);
+        expected = QColor(255, 0, 0);
     for (int dy = 0; dy < dpr; ++dy)
         for (int dx = 0; dx < dpr; ++dx)
             QCOMPARE(QColor(grab.pixel(at * dpr + QPoint(dx, dy))), expected);

@@ -1,6 +1,7 @@
 // The layer over Qt: the time of day as the locale writes it, and rounding.
 
-#include "ToolkitUnit.h"
+#include "toolkit/rounding.h"
+#include "toolkit/timeofday.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,0 +1,39 @@
+#pragma once
+
+// The close during a move, as one rule: nothing on the stack is released
+// before the outermost transition has unwound.
+//
+// A move lets the event loop run between its frames, so the window can be
+// closed while a transition is on the stack: the state handling the event,
+// App, which carries out the change, and the figure, which walks. The close
+// therefore only asks for the release. Lifetime::Close releases at once
+// where no transition runs and otherwise leaves the release to the end of
+// the outermost one; the walk sees Lifetime::Closing() and ends at once.
+
+#include <QtGlobal>
+
+namespace Lifetime {
+
+// One transition, from the event handed to App until it has unwound, the
+// figure's whole walk included. Transitions may nest.
+class Transition
+{
+public:
+    Transition();
+    ~Transition(); // the outermost one runs a release asked for meanwhile
+
+private:
+    Q_DISABLE_COPY_MOVE(Transition)
+};
+
+// A window has opened: no close is asked for.
+void Open();
+
+// The window closes or goes: release() runs now if no transition is on the
+// stack, else once the outermost has unwound. Closing() is true from here on.
+void Close(void (*release)());
+
+// True from the close on, until a window opens again.
+bool Closing();
+
+} // namespace Lifetime

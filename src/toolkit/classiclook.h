@@ -1,0 +1,36 @@
+#pragma once
+
+// The class library's look, as far as Qt does not have it by default: the
+// classic style, the check list's three-dimensional boxes, and Qt's own
+// texts in Russian.
+
+#include <QStyledItemDelegate>
+
+// Group boxes framed by an etched line, flat buttons that rise under the
+// mouse, the list's sunken frame, classic scroll bars. It becomes the
+// application's style; Qt's Windows style draws all of it from lines and
+// fills, with no pictures to read.
+void UseClassicLook();
+
+// Qt's own texts (the context menu of a text pane, a scroll bar's menu) in
+// Russian, as the class library's resources are, whatever the user's locale.
+// Installed once for the application; later calls do nothing.
+void UseRussianToolkitTexts();
+
+// The check boxes of a check list box, drawn three-dimensional: the classic
+// sunken box, dark on its upper and left edges and light on its lower and
+// right ones, as the Windows style draws a plain check box. Item views get
+// a flat square from Fusion and the Windows style alike. The box stands
+// where the view's own style puts its indicator, so a click there still
+// toggles it; the caption, selection and focus are the view's style's.
+// The box is drawn at its 13-pixel design size and its pixels repeated at
+// other densities, so that every edge keeps its width.
+class TCheckListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TCheckListDelegate(QObject *parent);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    QStyle *m_boxStyle;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+// What differs between the platforms the program runs on, behind one
+// header. The build compiles one file for the platform it targets:
+// desktop_x11.cpp for Linux desktops (X11 and Wayland), desktop_windows.cpp
+// for Windows. The rest of the program reads the same on every platform.
+
+#include <QMargins>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The frame the window manager will put around a window that has not been
+// mapped yet; none where it does not say. Makes the native window.
+QMargins FrameBeforeMap(QWidget *window);
+
+// The installed families the platform prefers for one the window was
+// designed with, best first, before any metric-compatible stand-in; empty
+// where it has no preference.
+QStringList PlatformFamilies(const QString &designFamily);
+
+// Sleep: blocks the calling (GUI) thread for ms milliseconds.
+void BlockingPause(int ms);
+
+// What keeps the window from opening, as one line without the program's
+// name: "no display: ...", "cannot reach display :1", "no such platform
+// plugin: ...". Empty when one of the platforms Qt would try, in its order,
+// can start, and on a platform whose window always opens.
+QString DisplayProblem();

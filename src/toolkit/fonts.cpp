@@ -1,0 +1,51 @@
+#include "fonts.h"
+
+#include "desktop.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+bool MetricCompatible(const QString &family)
+{
+    return family == u"Liberation Sans" || family == u"Liberation Mono";
+}
+
+QString InstalledFamily(const QString &designFamily)
+{
+    // Metric-compatible stand-ins for the fonts the window was designed with.
+    const bool fixed = designFamily == u"Courier New";
+    const QString standIn = fixed ? QStringLiteral("Liberation Mono") : QStringLiteral("Liberation Sans");
+    // families() lists what is installed; hasFamily() would also run
+    // fontconfig's substitution rules on the name, some milliseconds at start.
+    static const QStringList installed = QFontDatabase::families();
+    for (const QString &family : PlatformFamilies(designFamily))
+        if (installed.contains(family))
+            return family;
+    if (installed.contains(standIn))
+        return standIn;
+    return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family();
+}
+
+QFont FittingFont(const QFont &font, const QStringList &texts, int width)
+{
+    auto widest = [&texts](const QFont &f) {
+        const QFontMetrics metrics(f);
+        int widest = 0;
+        for (const QString &t : texts)
+            widest = qMax(widest, metrics.horizontalAdvance(t));
+        return widest;
+    };
+    const int natural = widest(font);
+    if (natural <= width || width <= 0)
+        return font;
+    // The advance shrinks about in step with the stretch; the steps below
+    // the estimate make up for each glyph's rounding.
+    const int from = font.stretch() > 0 ? font.stretch() : 100;
+    QFont narrowed = font;
+    for (int stretch = from * width / natural; stretch >= QFont::UltraCondensed; --stretch) {
+        narrowed.setStretch(stretch);
+        if (widest(narrowed) <= width)
+            break;
+    }
+    return narrowed;
+}
