@@ -5,8 +5,12 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -41,13 +45,43 @@ void StartHandler(QtMsgType type, const QMessageLogContext &context, const QStri
     std::_Exit(1);
 }
 
+// A display that takes the connection and never answers (a stopped X
+// server) would hold Qt's first request for ever. The start is given this
+// long; then the program says so and ends.
+constexpr std::chrono::seconds StartLimit{10};
+
+std::mutex startLock;
+std::condition_variable startDone;
+bool started = false;
+std::thread deadline;
+
+void AwaitStart()
+{
+    std::unique_lock lock(startLock);
+    if (startDone.wait_for(lock, StartLimit, [] { return started; }))
+        return;
+    std::fprintf(stderr, "tivlon: %s does not answer\n", qPrintable(SilentDisplay()));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 void WatchPlatformStart(bool on)
 {
     if (on) {
         previousHandler = qInstallMessageHandler(StartHandler);
+        if (StartWaitsOnDisplay())
+            deadline = std::thread(AwaitStart);
         return;
+    }
+    if (deadline.joinable()) {
+        {
+            const std::lock_guard lock(startLock);
+            started = true;
+        }
+        startDone.notify_one();
+        deadline.join();
     }
     qInstallMessageHandler(previousHandler);
     const QMessageLogContext none;

@@ -13,5 +13,7 @@
 // line, DisplayProblem's where it finds one, and ends the program with
 // status 1 instead of an abort; what else Qt says meanwhile is held back
 // and written when the watch ends. On around the application object's
-// construction, off after it.
+// construction, off after it. A platform that waits on its display is
+// given ten seconds to start; a display that takes the connection and then
+// never answers is named in one line, and the program ends with status 1.
 void WatchPlatformStart(bool on);

@@ -1,5 +1,6 @@
 #include "DisplayUnit.h"
 #include "MainUnit.h"
+#include "toolkit/desktop.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/icons/tivlon-%1.png").arg(size), QSize(size, size));
     QGuiApplication::setWindowIcon(icon);
     TMainForm form;
+    CloseOnQuitRequest(&form);
     form.show();
     return app.exec();
 }

@@ -20,6 +20,7 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <cstdlib>
@@ -359,6 +360,7 @@ public:
     }
 
     bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
+    qint64 pid() const { return m_process.processId(); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     QByteArray errors() { return m_process.readAllStandardError(); }
 
@@ -457,6 +459,8 @@ private slots:
     void clicksDuringMoveSendNothing();
     void closeDuringMove_data();
     void closeDuringMove();
+    void quitSignals_data();
+    void quitSignals();
     void scene();
     void desktopIdentity();
     void noCommandLine();
@@ -615,6 +619,35 @@ void TestEndToEnd::closeDuringMove()
     closing.start();
     QVERIFY(t.waitForExit(5000));
     qInfo("exited %lld ms after the close was asked for", static_cast<long long>(closing.elapsed()));
+    QCOMPARE(t.exitCode(), 0);
+    QCOMPARE(t.errors(), QByteArray());
+}
+
+void TestEndToEnd::quitSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("moving");
+    for (const auto &[name, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
+        QTest::addRow("%s idle", name) << signal << false;
+        QTest::addRow("%s during a move", name) << signal << true;
+    }
+}
+
+void TestEndToEnd::quitSignals()
+{
+    // A session's end, Ctrl+C, a closed terminal: the program closes as by
+    // its close box and ends with status 0.
+    if (qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM"))
+        QSKIP("signals of the Linux program");
+    QFETCH(int, signal);
+    QFETCH(bool, moving);
+    Tivlon t;
+    if (moving) {
+        t.press(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.panelEnabled(), 10000);
+    }
+    ::kill(pid_t(t.pid()), signal);
+    QVERIFY(t.waitForExit(5000));
     QCOMPARE(t.exitCode(), 0);
     QCOMPARE(t.errors(), QByteArray());
 }

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -26,6 +29,7 @@ class TestNoDisplay : public QObject
 private slots:
     void refuses_data();
     void refuses();
+    void stoppedDisplay();
 };
 
 void TestNoDisplay::refuses_data()
@@ -46,6 +50,9 @@ void TestNoDisplay::refuses_data()
     QTest::newRow("Wayland session, X display without a server")
         << QStringList{"DISPLAY=" + display, "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"}
         << "tivlon: cannot reach display " + display;
+    QTest::newRow("Wayland asked for, only an X display")
+        << QStringList{"DISPLAY=" + display, "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=wayland"}
+        << "tivlon: no Wayland display: WAYLAND_DISPLAY is unset";
     QTest::newRow("unknown platform") << QStringList{"DISPLAY=" + display, "QT_QPA_PLATFORM=nosuchplatform"}
                                       << "tivlon: no such platform plugin: \"nosuchplatform\" (there are ";
 }
@@ -77,6 +84,40 @@ void TestNoDisplay::refuses()
     if (line.endsWith(u"(there are "))
         QVERIFY2(lines[0].contains(u"xcb") && lines[0].endsWith(u')'), qPrintable(lines[0]));
     QCOMPARE(QDir(runtime.path()).entryList(QDir::Files), QStringList());
+}
+
+void TestNoDisplay::stoppedDisplay()
+{
+    // An X server that takes the connection and then never answers, as a
+    // stopped one does: the start is given its time, then told.
+    QProcess server;
+    server.setStandardErrorFile(QProcess::nullDevice()); // it tells of the displays it passes by
+    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+    QVERIFY(server.waitForStarted());
+    QByteArray number;
+    QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).endsWith('\n'), 20000);
+    const QString display = u':' + QString::fromLatin1(number.trimmed());
+    ::kill(pid_t(server.processId()), SIGSTOP);
+    const auto resume = qScopeGuard([&server] {
+        ::kill(pid_t(server.processId()), SIGCONT);
+        server.terminate();
+        server.waitForFinished();
+    });
+
+    QTemporaryDir runtime;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    e.insert(QStringLiteral("DISPLAY"), display);
+    e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(TIVLON_BIN), {});
+    QVERIFY(p.waitForFinished(40000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
+             QStringLiteral("tivlon: display %1 does not answer\n").arg(display));
 }
 
 QTEST_GUILESS_MAIN(TestNoDisplay)

@@ -28,3 +28,17 @@ void BlockingPause(int ms);
 // plugin: ...". Empty when one of the platforms Qt would try, in its order,
 // can start, and on a platform whose window always opens.
 QString DisplayProblem();
+
+// Whether the platform's start talks to a display that may take the
+// connection and never answer, and which display that is, for a line that
+// says it does not answer.
+bool StartWaitsOnDisplay();
+QString SilentDisplay();
+
+// Has the window closed, as its close box closes it, when the system asks
+// the program to quit: on Linux SIGTERM, SIGINT and SIGHUP (the session
+// ends, Ctrl+C in a terminal, the terminal closes), on Windows the
+// session's end. The close is made in the event loop, never in a signal
+// handler, so that a close during a move waits for the move as a click on
+// the close box does.
+void CloseOnQuitRequest(QWidget *window);

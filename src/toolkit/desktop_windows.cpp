@@ -1,5 +1,6 @@
 // Windows: the system tells a window its frame itself, the design's own
-// families are normally installed, and a window always opens.
+// families are normally installed, a window always opens, and the session's
+// end reaches the window as a close.
 
 #include "desktop.h"
 
@@ -26,4 +27,20 @@ void BlockingPause(int ms)
 QString DisplayProblem()
 {
     return {};
+}
+
+bool StartWaitsOnDisplay()
+{
+    return false;
+}
+
+QString SilentDisplay()
+{
+    return {};
+}
+
+void CloseOnQuitRequest(QWidget *)
+{
+    // Qt closes the windows itself when the session ends (WM_ENDSESSION),
+    // through the same close event as the close box.
 }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPluginLoader>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -20,11 +21,13 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -226,6 +229,14 @@ bool ReachWayland(const QString &display)
 }
 
 QString NoDisplay() { return QStringLiteral("no display: DISPLAY and WAYLAND_DISPLAY are unset"); }
+QString NoWaylandDisplay() { return QStringLiteral("no Wayland display: WAYLAND_DISPLAY is unset"); }
+
+// Whether a problem is only that a variable is unset: one that says more
+// is told before it.
+bool OnlyUnset(const QString &problem)
+{
+    return problem == NoDisplay() || problem == NoWaylandDisplay();
+}
 
 // Why the display of one platform cannot be reached; empty when it can, or
 // when the platform needs none.
@@ -240,7 +251,11 @@ QString Unreachable(const QString &name)
     } else if (name.startsWith(u"wayland")) {
         const QString display = Env("WAYLAND_DISPLAY");
         if (!ReachWayland(display.isEmpty() ? QStringLiteral("wayland-0") : display))
-            return display.isEmpty() ? NoDisplay() : QStringLiteral("cannot reach Wayland display %1").arg(display);
+        {
+            if (!display.isEmpty())
+                return QStringLiteral("cannot reach Wayland display %1").arg(display);
+            return Env("DISPLAY").isEmpty() ? NoDisplay() : NoWaylandDisplay();
+        }
     }
     return {};
 }
@@ -263,8 +278,69 @@ QString DisplayProblem()
                 return {};
             problem = QStringLiteral("no such platform plugin: \"%1\" (there are %2)").arg(name, keys.join(QStringLiteral(", ")));
         }
-        if (told.isEmpty() || (told == NoDisplay() && problem != NoDisplay()))
+        if (told.isEmpty() || (OnlyUnset(told) && !OnlyUnset(problem)))
             told = problem;
     }
     return told;
+}
+
+bool StartWaitsOnDisplay()
+{
+    return true;
+}
+
+QString SilentDisplay()
+{
+    // The first display that the platforms, in Qt's order, would talk to:
+    // the one whose server took the connection and then said nothing.
+    for (const QString &name : Candidates()) {
+        if (name.startsWith(u"wayland")) {
+            const QString display = Env("WAYLAND_DISPLAY");
+            const QString socket = display.isEmpty() ? QStringLiteral("wayland-0") : display;
+            if (ReachWayland(socket))
+                return QStringLiteral("Wayland display %1").arg(socket);
+        } else if (name == u"xcb" && !Env("DISPLAY").isEmpty()) {
+            return QStringLiteral("display %1").arg(Env("DISPLAY"));
+        }
+    }
+    return QStringLiteral("the display");
+}
+
+namespace {
+
+// The quit signals' self-pipe: the handler only writes the signal's number,
+// and the event loop reads it.
+int quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int signal)
+{
+    const char number = char(signal);
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t written = write(quitPipe[1], &number, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void CloseOnQuitRequest(QWidget *window)
+{
+    if (quitPipe[0] < 0) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, quitPipe) != 0)
+            return;
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        // A pause interrupted by the signal sleeps on; the close comes with
+        // the move's next pass of the event loop.
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(signal, &action, nullptr);
+    }
+    auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char numbers[16];
+        while (read(quitPipe[0], numbers, sizeof numbers) > 0) {
+        }
+        window->close();
+    });
 }
