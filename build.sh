@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
-DEB_PACKAGES=(dpkg-dev file)
+DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
 # Windows: MinGW-w64 with posix threads (Qt needs std::mutex and std::future),
 # Qt's source unpacked by dpkg-source, Wine and a window manager for the
 # tests, NSIS and zip for the packages.
@@ -49,6 +49,14 @@ setup_checks() {
     cmake -DSOURCE_DIR="$PWD" -P tests/DebCheck.cmake
 }
 
+# The Build-Depends of debian/control that are not installed yet.
+install_build_depends() {
+    local unmet
+    unmet=$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' | sed 's/([^)]*)//g')
+    # shellcheck disable=SC2086 # one package a word
+    [ -z "$unmet" ] || install_missing $unmet
+}
+
 build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
     local preset=$1
     shift
@@ -67,17 +75,38 @@ run)
     exec build/src/tivlon
     ;;
 deb)
+    # The source package and the binary one with its -dbgsym, built by
+    # dpkg-buildpackage from debian/ in a copy of this tree, in
+    # ${TIVLON_DEB_DIR:-build-deb}/. DEBFULLNAME and DEBEMAIL name the
+    # maintainer, as Debian's own tools take them.
     install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
-    # Compiled and linked as Debian builds its packages: stack protector,
-    # fortified functions, read-only relocations bound at start.
-    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    cmake --preset deb \
-        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-    cmake --build --preset deb
-    rm -rf build-deb/deb
-    (cd build-deb && cpack -G DEB -B deb >/dev/null)
-    ls build-deb/deb/*.deb
+    install_build_depends
+    out=${TIVLON_DEB_DIR:-build-deb}
+    version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+    src=$out/tivlon-$version
+    rm -rf "$out"
+    mkdir -p "$src"
+    # What is in the checkout, with its uncommitted changes, without what
+    # builds and tools leave in it.
+    git ls-files -z --cached --others --exclude-standard |
+        grep -zv -e '^web/node_modules/' |
+        tar -c --null --no-recursion --ignore-failed-read -T - 2>/dev/null | tar -x -C "$src"
+    placeholder="Тивлон developers <tivlon@localhost>"
+    if [ -n "${DEBEMAIL:-}" ]; then
+        case $DEBEMAIL in
+        *"<"*) maintainer=$DEBEMAIL ;;
+        *) maintainer="${DEBFULLNAME:-Тивлон developers} <$DEBEMAIL>" ;;
+        esac
+        # Given literally, whatever characters the setting holds.
+        OLD=$placeholder NEW=$maintainer perl -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' \
+            "$src/debian/control" "$src/debian/changelog"
+    else
+        echo "build.sh: DEBEMAIL is unset, so the package names the placeholder maintainer $placeholder;" \
+             "set DEBFULLNAME and DEBEMAIL to name a real one" >&2
+    fi
+    (cd "$src" && dpkg-buildpackage -us -uc -j"$(nproc)" >../build.log 2>&1) ||
+        { tail -40 "$out/build.log" >&2; exit 1; }
+    ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
     ;;
 test)
     total=$SECONDS

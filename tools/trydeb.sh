@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Tries the package on this machine as a user would, then takes it away:
-# installs build-deb/deb/tivlon_*.deb with apt-get, starts the desktop
+# installs build-deb/tivlon_*_amd64.deb with apt-get, starts the desktop
 # entry's command on an Xvfb of its own, checks that the window shows with
 # its icon, purges the package and checks that no file is left behind.
 # Changes the system's packages, so it is not part of ./build.sh test.
 #   ./build.sh deb && sudo tools/trydeb.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-deb=$(realpath build-deb/deb/tivlon_*.deb)
+deb=$(realpath build-deb/tivlon_*_amd64.deb)
 if dpkg-query -W -f='${Status}' tivlon 2>/dev/null | grep -q 'install ok installed'; then
     echo "trydeb: tivlon is installed already; remove it first" >&2
     exit 1

@@ -3,6 +3,7 @@
 #include "pictures.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -22,7 +23,10 @@ void UseRussianToolkitTexts()
     if (installed || !app)
         return;
     auto *texts = new QTranslator(app);
-    if (texts->load(QStringLiteral(":/translations/qtbase_ru.qm")) && QCoreApplication::installTranslator(texts))
+    // Built in, or else where the system keeps Qt's translations.
+    const bool loaded = texts->load(QStringLiteral(":/translations/qtbase_ru.qm"))
+        || texts->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded && QCoreApplication::installTranslator(texts))
         installed = texts;
     else
         delete texts;
