@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -90,6 +91,8 @@ void TestNoDisplay::stoppedDisplay()
 {
     // An X server that takes the connection and then never answers, as a
     // stopped one does: the start is given its time, then told.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("no Xvfb to stop");
     QProcess server;
     server.setStandardErrorFile(QProcess::nullDevice()); // it tells of the displays it passes by
     server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
