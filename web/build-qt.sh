@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds Qt for WebAssembly from the source of the qtbase Debian ships, with
+# Debian's emscripten and Debian's own Qt as the host Qt. Static, without
+# threads (a page needs no cross-origin isolation then), with asyncify so
+# that the program's pause can hand the browser its turn. Only Core, Gui,
+# Widgets and the wasm platform are of use; what the program never loads is
+# left out. The result lands in a cache outside the checkout, keyed on the
+# qtbase and emscripten versions and the configure options, and is built
+# once per machine; a finished build is found and reused at once.
+#
+# Qt's configure wants an emscripten SDK folder: EMSDK set, a .emscripten
+# file in it naming the compiler's folder, and emcc there. A small folder
+# with such a file and links to Debian's tools stands in for one; the
+# CMake toolchain file is Debian's own.
+#
+# Tells its progress on standard error and prints the installed prefix on
+# standard output.
+#   TIVLON_CACHE   cache root (default: ${XDG_CACHE_HOME:-$HOME/.cache}/tivlon)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/emsdk-env.sh"
+jobs=$(nproc)
+
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+upstream=${version%-*}
+
+options=(
+    -platform wasm-emscripten -static -release -optimize-size
+    -opensource -confirm-license
+    -nomake examples -nomake tests
+    -qt-host-path /usr
+    -no-feature-thread
+    -device-option QT_EMSCRIPTEN_ASYNCIFY=1
+    -no-dbus -no-icu -no-fontconfig
+    -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
+    -no-feature-network -no-feature-sql -no-feature-xml
+    -no-feature-printsupport -no-feature-concurrent
+    -no-feature-vulkan
+)
+key=$( { printf '%s\n' "$version" "$TIVLON_EMCC_VERSION" "${options[@]}"; } | sha256sum | cut -c1-12)
+prefix=$cache/qt-wasm-$version-$key
+
+if [ -f "$prefix/.complete" ]; then
+    echo "Qt for wasm: cached in $prefix" >&2
+    echo "$prefix"
+    exit 0
+fi
+
+work=$prefix.work
+rm -rf "$work" "$prefix"
+mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
+
+# A private source list: bookworm's source index without touching /etc/apt.
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+    >"$work/apt/sources.list"
+apt_opts=(
+    -o "Dir::Etc::SourceList=$work/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$work/apt/parts"
+    -o "Dir::State::Lists=$work/apt/lists"
+    -o "APT::Sandbox::User=root"
+)
+echo "Qt for wasm: fetching qt6-base $version source" >&2
+apt-get "${apt_opts[@]}" update -q >"$work/apt.log"
+(cd "$work" && apt-get "${apt_opts[@]}" source --download-only -q "qt6-base=$version" >>"$work/apt.log")
+# apt has checked the files against the signed index; the .dsc signature
+# itself is not checked again here.
+dpkg-source --no-check -x "$work/qt6-base_$version.dsc" "$work/src" >>"$work/apt.log" 2>&1
+
+echo "Qt for wasm: configuring (qtbase $upstream, emscripten $TIVLON_EMCC_VERSION, ${jobs} jobs)" >&2
+mkdir -p "$work/build"
+start=$SECONDS
+(cd "$work/build" && "$work/src/configure" -prefix "$prefix" "${options[@]}" -- \
+    -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TIVLON_EMSCRIPTEN_TOOLCHAIN" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    >"$work/configure.log" 2>&1) || { tail -40 "$work/configure.log" >&2; exit 1; }
+echo "Qt for wasm: configured in $((SECONDS - start)) s" >&2
+
+start=$SECONDS
+cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || { grep -B5 -A20 -m3 'error' "$work/build.log" | head -80 >&2; exit 1; }
+cmake --install "$work/build" >"$work/install.log" 2>&1
+echo "Qt for wasm: built and installed in $((SECONDS - start)) s ($(du -sh "$prefix" | cut -f1))" >&2
+
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"
