@@ -1,0 +1,161 @@
+// Starts Тивлон on the page: checks that the browser can run it at all,
+// downloads and compiles tivlon.wasm with a progress bar, then hands the
+// canvas to the program. Where the browser lacks WebAssembly or WebGL, or
+// the download fails, a line in Russian says so instead of a blank page.
+(function () {
+    'use strict';
+
+    const screen = document.getElementById('screen');
+    const canvas = document.getElementById('canvas');
+    const loading = document.getElementById('loading');
+    const progress = document.getElementById('progress');
+    const message = document.getElementById('message');
+
+    const TEXT = {
+        noWasm: 'Тивлон не может запуститься: этот браузер не поддерживает WebAssembly. ' +
+            'Откройте страницу в свежей версии Firefox, Chrome, Edge или Safari.',
+        noWebGL: 'Тивлон не может запуститься: в этом браузере недоступен WebGL ' +
+            '(он выключен или не поддерживается). Включите WebGL или откройте страницу в другом браузере.',
+        loadFailed: 'Не удалось загрузить Тивлон. Проверьте соединение и обновите страницу.',
+        crashed: 'Тивлон остановился из-за ошибки. Обновите страницу, чтобы начать заново.',
+        preparing: 'Подготовка…',
+    };
+
+    function fail(text, cause) {
+        if (cause)
+            console.error(cause);
+        progress.hidden = true;
+        message.textContent = text;
+        message.className = 'error';
+        loading.hidden = false;
+        screen.dataset.state = 'failed';
+    }
+
+    function hasWebAssembly() {
+        return typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
+    }
+
+    // Qt draws the window with WebGL: without a context there is nothing to see.
+    function hasWebGL() {
+        try {
+            const probe = document.createElement('canvas');
+            return !!(window.WebGLRenderingContext &&
+                (probe.getContext('webgl2') || probe.getContext('webgl')));
+        } catch (e) {
+            return false;
+        }
+    }
+
+    function megabytes(bytes) {
+        return (bytes / 1e6).toLocaleString('ru-RU', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+    }
+
+    function showDownload(received, total) {
+        if (total > 0) {
+            progress.max = total;
+            progress.value = Math.min(received, total);
+            message.textContent = 'Загрузка: ' + megabytes(received) + ' из ' + megabytes(total) + ' МБ';
+        } else {
+            message.textContent = 'Загрузка: ' + megabytes(received) + ' МБ';
+        }
+    }
+
+    // The first frame: the first draw call into the canvas's WebGL context,
+    // shown when the browser presents that frame. Then the loader steps
+    // aside, and the time since navigation is left as a performance mark.
+    function watchFirstFrame() {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+            const context = getContext.call(this, type, attributes);
+            if (this === canvas && context && /webgl/.test(type) && !context.tivlonWatched) {
+                context.tivlonWatched = true;
+                for (const name of ['drawArrays', 'drawElements']) {
+                    const draw = context[name];
+                    context[name] = function () {
+                        context[name] = draw;
+                        firstDraw();
+                        return draw.apply(this, arguments);
+                    };
+                }
+            }
+            return context;
+        };
+        let seen = false;
+        function firstDraw() {
+            if (seen)
+                return;
+            seen = true;
+            requestAnimationFrame(function () {
+                performance.mark('tivlon-first-frame');
+                loading.hidden = true;
+                screen.dataset.state = 'running';
+            });
+        }
+    }
+
+    // The download, counted as it comes, and compiled while it comes where
+    // the browser can. The bytes are handed on as application/wasm whatever
+    // type the host gave them. Their size is the uncompressed file's, given
+    // by the page; a host that compresses on the fly sends no usable length.
+    function fetchWasm() {
+        const stated = Number(screen.dataset.wasmBytes);
+        return fetch('tivlon.wasm').then(function (response) {
+            if (!response.ok)
+                throw new Error('tivlon.wasm: HTTP ' + response.status);
+            const sent = Number(response.headers.get('Content-Length'));
+            const total = stated > 0 ? stated : (!response.headers.get('Content-Encoding') && sent > 0 ? sent : 0);
+            let received = 0;
+            showDownload(0, total);
+            const counted = response.body.pipeThrough(new TransformStream({
+                transform(chunk, controller) {
+                    received += chunk.byteLength;
+                    showDownload(received, total);
+                    controller.enqueue(chunk);
+                },
+                flush() {
+                    progress.removeAttribute('value');
+                    message.textContent = TEXT.preparing;
+                },
+            }));
+            return new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
+        });
+    }
+
+    function instantiate(download, imports) {
+        if (typeof WebAssembly.instantiateStreaming === 'function')
+            return download.then(function (response) { return WebAssembly.instantiateStreaming(response, imports); });
+        return download
+            .then(function (response) { return response.arrayBuffer(); })
+            .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+    }
+
+    if (!hasWebAssembly())
+        return fail(TEXT.noWasm);
+    if (!hasWebGL())
+        return fail(TEXT.noWebGL);
+    screen.dataset.state = 'loading';
+    watchFirstFrame();
+
+    // The download starts at once, beside the script's.
+    const download = fetchWasm();
+    download.catch(function () {}); // told where it is awaited
+    const script = document.createElement('script');
+    script.src = 'tivlon.js';
+    script.onerror = function () { fail(TEXT.loadFailed, 'tivlon.js did not load'); };
+    script.onload = function () {
+        createQtAppInstance({
+            qtContainerElements: [canvas],
+            locateFile: function (file) { return file; },
+            instantiateWasm: function (imports, done) {
+                instantiate(download, imports).then(
+                    function (result) { done(result.instance, result.module); },
+                    function (error) { fail(TEXT.loadFailed, error); });
+                return {};
+            },
+            print: function (text) { console.log(text); },
+            printErr: function (text) { console.warn(text); },
+            onAbort: function (what) { fail(TEXT.crashed, what); },
+        }).catch(function (error) { fail(TEXT.crashed, error); });
+    };
+    document.body.appendChild(script);
+})();

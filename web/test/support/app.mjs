@@ -1,0 +1,125 @@
+// Тивлон's page as a person meets it: loaded from the local server, driven
+// by real mouse clicks and key presses on its canvas, its journal read back
+// through the browser's clipboard as a person copies it, its scene read
+// from screenshots. Places are in window coordinates: the window fills
+// the canvas from its top-left corner.
+
+import { decodePng } from './png.mjs';
+
+// Centres of the houses.
+export const CENTRE = [null, [70, 130], [188, 88], [350, 140], [250, 270], [420, 230]];
+
+export const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor(check, timeoutMs = 10000, everyMs = 20) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+        const value = await check();
+        if (value || Date.now() > end)
+            return value;
+        await delay(everyMs);
+    }
+}
+
+export class Tivlon {
+    // Opens the page in a new tab and waits for the window's first frame.
+    static async open(browser, url) {
+        const context = browser.defaultBrowserContext();
+        await context.overridePermissions(new URL(url).origin,
+            ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+        const page = await browser.newPage();
+        const t = new Tivlon(page);
+        page.on('console', (m) => t.console.push(`${m.type()}: ${m.text()}`));
+        page.on('pageerror', (e) => t.console.push(`pageerror: ${e.message}`));
+        // The clipboard answers a page that has the focus; a headless tab
+        // is given it for good.
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+        await page.goto(url);
+        await page.waitForFunction(() => ['running', 'failed'].includes(document.getElementById('screen').dataset.state),
+            { timeout: 60000, polling: 20 });
+        t.state = await page.$eval('#screen', (s) => s.dataset.state);
+        t.box = await page.$eval('#canvas', (c) => {
+            const r = c.getBoundingClientRect();
+            return { x: r.x, y: r.y, width: r.width, height: r.height };
+        });
+        t.firstFrameMs = await page.evaluate(() => performance.getEntriesByName('tivlon-first-frame')[0]?.startTime);
+        return t;
+    }
+
+    constructor(page) {
+        this.page = page;
+        this.console = [];
+        this.copies = 0;
+    }
+
+    close() { return this.page.close(); }
+
+    async click([x, y], options = {}) {
+        await this.page.mouse.click(this.box.x + x, this.box.y + y, options);
+    }
+
+    press(event) { return this.click([612, 31 + 24 * (event - 1)]); }
+    toggle(category) { return this.click([550, 175 + 13 * category]); }
+
+    async keys(...combination) {
+        for (const key of combination)
+            await this.page.keyboard.down(key);
+        for (const key of combination.reverse())
+            await this.page.keyboard.up(key);
+    }
+
+    clipboard() { return this.page.evaluate(() => navigator.clipboard.readText()); }
+
+    // Copies the pane as a person does: a click into it, Ctrl+A, Ctrl+C.
+    // The clipboard first holds a marker, so that a slow copy is waited for
+    // rather than mistaken for the one before.
+    async journal() {
+        const marker = `not copied yet ${++this.copies}`;
+        await this.page.evaluate((m) => navigator.clipboard.writeText(m), marker);
+        await this.click([300, 400]);
+        await this.keys('Control', 'KeyA');
+        await this.keys('Control', 'KeyC');
+        const text = await waitFor(async () => {
+            const t = await this.clipboard();
+            return t !== marker && t;
+        }, 5000);
+        return (text || '').split('\n').filter((l) => l.length > 0);
+    }
+
+    async screenshot(file) {
+        const png = await this.page.screenshot({ clip: this.box, path: file });
+        return decodePng(Buffer.from(png));
+    }
+
+    // Whether the control panel takes input: its buttons' captions are dark
+    // then, and greyed while the face walks.
+    async panelEnabled() {
+        const shot = await this.page.screenshot({
+            clip: { x: this.box.x + 560, y: this.box.y + 24, width: 100, height: 14 },
+        });
+        const p = decodePng(Buffer.from(shot));
+        let darkest = 255;
+        for (let y = 0; y < p.height; ++y)
+            for (let x = 0; x < p.width; ++x) {
+                const c = p.rgb(x, y);
+                darkest = Math.min(darkest, ((c >> 16) * 11 + ((c >> 8) & 0xff) * 16 + (c & 0xff) * 5) >> 5);
+            }
+        return darkest < 100;
+    }
+
+    // Waits out a move: the panel locks, then opens again.
+    async waitForMove() {
+        await waitFor(async () => !(await this.panelEnabled()), 10000, 10);
+        await waitFor(() => this.panelEnabled(), 10000, 10);
+    }
+}
+
+// A journal line as its stamp and its text: every text starts with a
+// Cyrillic letter or with "..", and the stamp is what stands before it.
+export function splitStamp(line) {
+    const at = line.search(/[\u0400-\u04ff]|\.\./);
+    return at < 0 ? [line, ''] : [line.slice(0, at).trim(), line.slice(at)];
+}
+
+export const texts = (lines) => lines.map((l) => splitStamp(l)[1]);

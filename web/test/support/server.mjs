@@ -1,0 +1,106 @@
+// A static file server for the site, as a plain static host serves it:
+// each file with its type (.wasm as application/wasm), and a file's
+// precompressed .br or .gz sibling where the browser accepts that encoding.
+// It listens on 127.0.0.1 on a port the system picks, and keeps a record
+// of what it sent.
+
+import { createReadStream } from 'node:fs';
+import { stat } from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+
+export const TYPES = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.wasm': 'application/wasm',
+    '.json': 'application/json',
+    '.txt': 'text/plain; charset=utf-8',
+    '.svg': 'image/svg+xml',
+    '.ico': 'image/vnd.microsoft.icon',
+    '.png': 'image/png',
+};
+
+// The encodings a request accepts, by its Accept-Encoding header: names
+// with a q of zero are refused.
+export function acceptedEncodings(header) {
+    const accepted = new Set();
+    for (const part of (header || '').split(',')) {
+        const [name, ...params] = part.trim().toLowerCase().split(';');
+        const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+        if (name && !(q && Number(q.slice(2)) === 0))
+            accepted.add(name);
+    }
+    return accepted;
+}
+
+async function fileAt(file) {
+    try {
+        const s = await stat(file);
+        return s.isFile() ? s : null;
+    } catch {
+        return null;
+    }
+}
+
+export async function serve(root) {
+    root = path.resolve(root);
+    const sent = [];
+    const server = http.createServer(async (request, response) => {
+        const url = new URL(request.url, 'http://host');
+        let relative = decodeURIComponent(url.pathname);
+        if (relative.endsWith('/'))
+            relative += 'index.html';
+        const file = path.join(root, relative);
+        if (!file.startsWith(root + path.sep) || !['GET', 'HEAD'].includes(request.method)) {
+            response.writeHead(request.method === 'GET' || request.method === 'HEAD' ? 403 : 405).end();
+            return;
+        }
+        const plain = await fileAt(file);
+        if (!plain) {
+            response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
+            sent.push({ path: relative, status: 404 });
+            return;
+        }
+        const accepted = acceptedEncodings(request.headers['accept-encoding']);
+        let body = file;
+        let size = plain.size;
+        let encoding = null;
+        for (const [name, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+            const packed = accepted.has(name) && (await fileAt(file + suffix));
+            if (packed) {
+                body = file + suffix;
+                size = packed.size;
+                encoding = name;
+                break;
+            }
+        }
+        const headers = {
+            'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+            'Content-Length': size,
+            'Vary': 'Accept-Encoding',
+            // Every load is a first visit: nothing comes from a cache.
+            'Cache-Control': 'no-store',
+        };
+        if (encoding)
+            headers['Content-Encoding'] = encoding;
+        response.writeHead(200, headers);
+        sent.push({ path: relative, status: 200, type: headers['Content-Type'], encoding, bytes: size });
+        if (request.method === 'HEAD')
+            response.end();
+        else
+            createReadStream(body).pipe(response);
+    });
+    await new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(0, '127.0.0.1', resolve);
+    });
+    return {
+        url: `http://127.0.0.1:${server.address().port}/`,
+        sent,
+        close: () => new Promise((resolve) => {
+            server.closeAllConnections();
+            server.close(resolve);
+        }),
+    };
+}
