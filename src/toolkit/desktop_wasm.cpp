@@ -1,0 +1,108 @@
+// The browser (WebAssembly): the window fills its canvas with no frame, the
+// pause hands the browser its turn, the page always has its canvas. A
+// browser gives Qt no fonts, and Qt's wasm compositor does not draw a popup
+// opened while the right button is held: both are seen to as soon as the
+// application object exists.
+
+#include "desktop.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+QMargins FrameBeforeMap(QWidget *window)
+{
+    window->winId();
+    return {};
+}
+
+QStringList PlatformFamilies(const QString &)
+{
+    return {};
+}
+
+void BlockingPause(int ms)
+{
+    // The page's one thread is the browser's: it must get its turn to draw
+    // each frame of a move and to take input, which then meets the locked
+    // panel. The program's stack is set aside (asyncify) and taken up again
+    // after ms.
+    emscripten_sleep(static_cast<unsigned int>(ms));
+}
+
+QString DisplayProblem()
+{
+    return {};
+}
+
+namespace {
+
+// The faces the window is drawn in, built in as resources, cut down to
+// Latin and Cyrillic. Registered before the window asks which families are
+// installed.
+void RegisterBuiltInFonts()
+{
+    for (const char *face : {"LiberationSans-Regular", "LiberationSans-Bold", "LiberationMono-Regular",
+                             "LiberationMono-Bold"}) {
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face))) < 0)
+            std::fprintf(stderr, "tivlon: the built-in font %s did not load\n", face);
+    }
+}
+
+// Qt asks for a context menu on the right button's press. That request is
+// held back and sent again once the button is released, as Windows itself
+// opens context menus, so that the menu's popup is drawn.
+class ContextMenuOnRelease : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ContextMenu && event->spontaneous() && watched->isWidgetType()) {
+            const auto *request = static_cast<QContextMenuEvent *>(event);
+            if (request->reason() == QContextMenuEvent::Mouse) {
+                m_target = static_cast<QWidget *>(watched);
+                m_pos = request->pos();
+                m_globalPos = request->globalPos();
+                m_modifiers = request->modifiers();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && m_target
+                   && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            // Sent after the release has been handled, from the event loop.
+            QTimer::singleShot(0, m_target, [target = m_target, pos = m_pos, globalPos = m_globalPos,
+                                             modifiers = m_modifiers] {
+                QContextMenuEvent again(QContextMenuEvent::Mouse, pos, globalPos, modifiers);
+                QCoreApplication::sendEvent(target, &again);
+            });
+            m_target = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+    QPoint m_pos;
+    QPoint m_globalPos;
+    Qt::KeyboardModifiers m_modifiers;
+};
+
+void SetUpBrowser()
+{
+    RegisterBuiltInFonts();
+    qApp->installEventFilter(new ContextMenuOnRelease(qApp));
+}
+
+} // namespace
+
+// Run by Qt right after the application object is made, before main goes on.
+Q_COREAPP_STARTUP_FUNCTION(SetUpBrowser)
