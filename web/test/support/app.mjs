@@ -123,3 +123,38 @@ export function splitStamp(line) {
 }
 
 export const texts = (lines) => lines.map((l) => splitStamp(l)[1]);
+
+// The face as a screenshot shows it near a house: the box of its fill
+// colour, what the black outline encloses around the centre, and the box
+// of the red mouth.
+export function findFace(shot, [cx, cy], fill) {
+    const box = () => ({ left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity,
+        get width() { return this.right - this.left + 1; },
+        get height() { return this.bottom - this.top + 1; } });
+    const grow = (b, x, y) => {
+        b.left = Math.min(b.left, x); b.right = Math.max(b.right, x);
+        b.top = Math.min(b.top, y); b.bottom = Math.max(b.bottom, y);
+    };
+    const face = box();
+    const done = new Set([`${cx},${cy}`]);
+    const todo = [[cx, cy]];
+    while (todo.length > 0) {
+        const [x, y] = todo.pop();
+        if (shot.rgb(x, y) !== fill || Math.abs(x - cx) + Math.abs(y - cy) > 60)
+            continue;
+        grow(face, x, y);
+        for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+            const key = `${x + dx},${y + dy}`;
+            if (!done.has(key)) {
+                done.add(key);
+                todo.push([x + dx, y + dy]);
+            }
+        }
+    }
+    const mouth = box();
+    for (let y = cy - 30; y <= cy + 30; ++y)
+        for (let x = cx - 30; x <= cx + 30; ++x)
+            if (shot.rgb(x, y) === 0xff0000)
+                grow(mouth, x, y);
+    return { fill: face, mouth };
+}

@@ -1,0 +1,47 @@
+// What every browser test starts with: the site served on a free port of
+// 127.0.0.1, Chromium, and the chart the desktop tests check, as the host
+// program tests/chart_json prints it.
+//   TIVLON_SITE   the site (default: build-web/site)
+//   TIVLON_CHART  the chart's JSON (default: build-web/chart.json)
+//   TIVLON_SHOTS  a folder to keep the tests' screenshots in, if set
+
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launch } from './browser.mjs';
+import { serve } from './server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+
+export const SITE = process.env.TIVLON_SITE || path.join(root, 'build-web/site');
+export const SHOTS = process.env.TIVLON_SHOTS || '';
+
+export function chart() {
+    const table = JSON.parse(readFileSync(process.env.TIVLON_CHART || path.join(root, 'build-web/chart.json'), 'utf8'));
+    return { table, step: (state, event) => table[(state - 1) * 4 + (event - 1)] };
+}
+
+export function shotPath(name) {
+    return SHOTS ? path.join(SHOTS, `${name}.png`) : undefined;
+}
+
+export async function start() {
+    const server = await serve(SITE);
+    let browser;
+    try {
+        browser = await launch();
+    } catch (e) {
+        await server.close();
+        throw e;
+    }
+    return {
+        server,
+        browser,
+        url: server.url,
+        async close() {
+            await browser.close();
+            await server.close();
+        },
+    };
+}
