@@ -36,8 +36,25 @@ options=(
     -no-feature-network -no-feature-sql -no-feature-xml
     -no-feature-printsupport -no-feature-concurrent
     -no-feature-vulkan
+    # Left out as well, for a smaller download: what the window never shows
+    # or reads (style sheets, the Fusion style, dialogs and widgets it has
+    # none of, image formats besides its own BMP and PNG, Markdown and ODF).
+    # The MIME database stays: Qt's wasm platform needs it.
+    -no-gif -no-ico
+    -no-feature-style-fusion -no-feature-style-stylesheet
+    -no-feature-pdf -no-feature-movie -no-feature-sessionmanager
+    -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+    -no-feature-imageformat_ppm -no-feature-imageformat_xbm
+    -no-feature-colordialog -no-feature-filedialog -no-feature-fontdialog -no-feature-inputdialog
+    -no-feature-progressdialog -no-feature-wizard -no-feature-errormessage
+    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-mdiarea -no-feature-dial
+    -no-feature-lcdnumber -no-feature-splashscreen -no-feature-keysequenceedit
+    -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
+    -no-feature-graphicsview -no-feature-systemtrayicon -no-feature-tabletevent
 )
-key=$( { printf '%s\n' "$version" "$TIVLON_EMCC_VERSION" "${options[@]}"; } | sha256sum | cut -c1-12)
+# The layout's number goes up when the prefix holds something new besides Qt.
+layout=2
+key=$( { printf '%s\n' "$layout" "$version" "$TIVLON_EMCC_VERSION" "${options[@]}"; } | sha256sum | cut -c1-12)
 prefix=$cache/qt-wasm-$version-$key
 
 if [ -f "$prefix/.complete" ]; then
@@ -80,6 +97,27 @@ start=$SECONDS
 cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || { grep -B5 -A20 -m3 'error' "$work/build.log" | head -80 >&2; exit 1; }
 cmake --install "$work/build" >"$work/install.log" 2>&1
 echo "Qt for wasm: built and installed in $((SECONDS - start)) s ($(du -sh "$prefix" | cut -f1))" >&2
+
+# The licence texts of what Qt builds in, kept beside it for the site, with
+# where its source came from and how it was configured.
+lic=$prefix/licenses
+src=$work/src/src/3rdparty
+mkdir -p "$lic"
+cp "$src/freetype/LICENSE.txt" "$lic/qt-3rdparty-freetype.txt"
+cp "$src/freetype/docs/FTL.TXT" "$lic/qt-3rdparty-freetype-FTL.txt"
+cp "$src/harfbuzz-ng/COPYING" "$lic/qt-3rdparty-harfbuzz.txt"
+cp "$src/libpng/LICENSE" "$lic/qt-3rdparty-libpng.txt"
+cp "$src/pcre2/LICENCE" "$lic/qt-3rdparty-pcre2.txt"
+cp "$src/zlib/LICENSE" "$lic/qt-3rdparty-zlib.txt"
+cp "$src/wasm/DEJAVU-LICENSE" "$lic/qt-wasm-fonts-dejavu.txt"
+cp "$src/wasm/VERA-LICENSE" "$lic/qt-wasm-fonts-vera.txt"
+echo "$upstream" >"$lic/qt-version.txt"
+{
+    echo "Qt $upstream (qtbase) from Debian's source package qt6-base $version,"
+    echo "Debian 12 (bookworm), section main: apt-get source qt6-base=$version"
+    echo "Unchanged; configured for WebAssembly with emscripten $TIVLON_EMCC_VERSION as:"
+    echo "  configure ${options[*]}"
+} >"$lic/qt-source.txt"
 
 touch "$prefix/.complete"
 rm -rf "$work"
