@@ -2,12 +2,13 @@
 // pause hands the browser its turn, the page always has its canvas. A
 // browser gives Qt no fonts, and Qt's wasm compositor does not draw a popup
 // opened while the right button is held: both are seen to as soon as the
-// application object exists.
+// application object exists, as is the glyphs' hinting.
 
 #include "desktop.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QFontDatabase>
 #include <QPointer>
 #include <QTimer>
@@ -99,6 +100,13 @@ private:
 void SetUpBrowser()
 {
     RegisterBuiltInFonts();
+    // Without fontconfig Qt renders glyphs unhinted. A desktop's fontconfig
+    // (Debian's among them) asks for slight hinting, vertical only: the
+    // window's texts are drawn so here too, and every font the window sets
+    // inherits it from the application's.
+    QFont font = QApplication::font();
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    QApplication::setFont(font);
     qApp->installEventFilter(new ContextMenuOnRelease(qApp));
 }
 
