@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Тивлон, builds it, and opens the window
 # (./build.sh run), runs every test (./build.sh test), makes the Debian
-# package (./build.sh deb) or builds and tests the Windows program with its
-# zip and installer (./build.sh windows). Missing Debian
+# package (./build.sh deb), builds and tests the Windows program with its
+# zip and installer (./build.sh windows) or the browser edition's site in
+# build-web/site/ (./build.sh web). Missing Debian
 # packages are installed first, with sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +14,10 @@ DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
 # Qt's source unpacked by dpkg-source, Wine and a window manager for the
 # tests, NSIS and zip for the packages.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openbox nsis zip)
+# The browser edition: Debian's emscripten, fontTools to cut the fonts,
+# brotli for the site's files, Chromium for its tests (node and npm run
+# them, and npm brings their one package, puppeteer-core).
+WEB_PACKAGES=(emscripten python3-fonttools brotli chromium dpkg-dev xz-utils nodejs)
 TEST_PACKAGES=(xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
 
 as_root() {
@@ -26,8 +31,8 @@ install_missing() {
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing ${missing[*]}"
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
     fi
 }
 
@@ -180,8 +185,58 @@ windows)
     stage_done "tests under Wine"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
+web)
+    total=$SECONDS
+    stage "setup"
+    install_missing "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+    # Debian's npm goes with Debian's node; a node from elsewhere has its own.
+    command -v npm >/dev/null || install_missing npm
+    # The tests' one package, as the lock file pins it; no browser of its own.
+    (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    stage_done "setup"
+
+    stage "Qt for wasm"
+    qt=$(web/build-qt.sh)
+    stage_done "Qt for wasm"
+
+    stage "build"
+    # On the host: the chart the browser tests check, and the desktop's
+    # first frame they compare the page's with, in the browser's locale.
+    build dev chart_json first_frame
+    mkdir -p build-web
+    build/tests/chart_json >build-web/chart.json
+    (cd build-web && QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8 XDG_RUNTIME_DIR=$(mktemp -d) \
+        ../build/tests/first_frame desktop-first-frame.png)
+    # shellcheck source=web/emsdk-env.sh
+    . web/emsdk-env.sh
+    # A tree configured against another Qt starts again: CMake keeps the
+    # toolchain it was first given.
+    if ! grep -qF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt/" build-web/build/CMakeCache.txt 2>/dev/null; then
+        rm -rf build-web/build
+    fi
+    cmake -S . -B build-web/build -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+        -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TIVLON_EMSCRIPTEN_TOOLCHAIN" >/dev/null
+    cmake --build build-web/build
+    stage_done "build"
+
+    stage "site"
+    web/make-site.sh build-web/build "$qt" build-web/site
+    stage_done "site"
+
+    stage "browser tests"
+    (cd web && TIVLON_SITE="$PWD/../build-web/site" TIVLON_CHART="$PWD/../build-web/chart.json" \
+        TIVLON_DESKTOP_FRAME="$PWD/../build-web/desktop-first-frame.png" \
+        node --test --test-concurrency=1 test/*.test.mjs)
+    stage_done "browser tests"
+
+    stage "figures"
+    node web/measure.mjs build-web/site
+    stage_done "figures"
+    echo "== all stages took $((SECONDS - total)) s"
+    ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb | ./build.sh windows" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb | ./build.sh windows | ./build.sh web" >&2
     exit 2
     ;;
 esac

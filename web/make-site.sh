@@ -51,8 +51,11 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "emscripten.txt           emscripten's C and C++ runtime, compiled in"
 } >"$lic/README.txt"
 
+pids=()
 for f in index.html loader.js tivlon.js tivlon.wasm; do
-    gzip -9nkf "$site/$f" &
-    brotli -q 11 -kf "$site/$f" &
+    gzip -9nkf "$site/$f" & pids+=($!)
+    brotli -q 11 -kf "$site/$f" & pids+=($!)
 done
-wait
+for pid in "${pids[@]}"; do
+    wait "$pid"
+done
