@@ -2,14 +2,17 @@
 // pause hands the browser its turn, the page always has its canvas. A
 // browser gives Qt no fonts, and Qt's wasm compositor does not draw a popup
 // opened while the right button is held: both are seen to as soon as the
-// application object exists, as is the glyphs' hinting.
+// application object exists, as are the glyphs' hinting and what a copy
+// hands the browser's clipboard.
 
 #include "desktop.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +110,16 @@ void SetUpBrowser()
     QFont font = QApplication::font();
     font.setHintingPreference(QFont::PreferVerticalHinting);
     QApplication::setFont(font);
+    // The browser's clipboard takes one item at a time, and Qt's wasm
+    // clipboard hands it one for each of a copy's formats, which Chromium
+    // refuses whole. What the window copies is its journal's text: the
+    // clipboard is given that text alone, a single item that goes through.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [clipboard] {
+        const QMimeData *data = clipboard->mimeData();
+        if (data && data->hasText() && data->formats().size() > 1)
+            clipboard->setText(data->text());
+    });
     qApp->installEventFilter(new ContextMenuOnRelease(qApp));
 }
 
