@@ -1,0 +1,59 @@
+// Where the page cannot start the program it says why, in Russian, instead
+// of staying blank: a browser without WebAssembly, one without WebGL, and a
+// download that fails.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { start } from './support/session.mjs';
+
+let session;
+before(async () => { session = await start(); });
+after(() => session?.close());
+
+const cases = [
+    {
+        name: 'no WebAssembly',
+        before: () => { delete window.WebAssembly; },
+        says: /не поддерживает WebAssembly/,
+    },
+    {
+        name: 'no WebGL',
+        before: () => {
+            const getContext = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+                return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+            };
+        },
+        says: /недоступен WebGL/,
+    },
+    {
+        name: 'the program does not download',
+        block: /tivlon\.wasm$/,
+        says: /Не удалось загрузить Тивлон/,
+    },
+];
+
+for (const c of cases) {
+    test(`a clear line where the page cannot start: ${c.name}`, async () => {
+        const page = await session.browser.newPage();
+        if (c.before)
+            await page.evaluateOnNewDocument(c.before);
+        if (c.block) {
+            await page.setRequestInterception(true);
+            page.on('request', (r) => (c.block.test(r.url()) ? r.respond({ status: 404, body: '' }) : r.continue()));
+        }
+        await page.goto(session.url);
+        await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'failed',
+            { timeout: 30000, polling: 50 });
+        const shown = await page.$eval('#message', (m) => ({
+            text: m.textContent,
+            visible: !!(m.offsetWidth && m.offsetHeight) && getComputedStyle(m).visibility !== 'hidden',
+            progress: !document.getElementById('progress').hidden,
+        }));
+        assert.match(shown.text, c.says);
+        assert.ok(shown.visible, 'the line is not shown');
+        assert.ok(!shown.progress, 'the progress bar stays');
+        await page.close();
+    });
+}
