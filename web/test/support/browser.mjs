@@ -34,6 +34,10 @@ export async function launch() {
         '--disable-component-update',
         '--disable-sync',
         '--disable-features=Translate,MediaRouter,OptimizationHints',
+        // The page's language gives the program its locale, and so the form
+        // of the journal's stamps: US English, as the desktop's first frame
+        // the page's is compared with is made in.
+        '--lang=en-US',
     ];
     // Chromium's sandbox refuses to start as root.
     if (process.getuid?.() === 0)
