@@ -1,5 +1,6 @@
 // The browser (WebAssembly): the window fills its canvas with no frame, the
-// pause hands the browser its turn, the page always has its canvas. A
+// pause hands the browser its turn, the page always has its canvas and is
+// never asked to quit. A
 // browser gives Qt no fonts, and Qt's wasm compositor does not draw a popup
 // opened while the right button is held: both are seen to as soon as the
 // application object exists, as are the glyphs' hinting and what a copy
@@ -44,6 +45,21 @@ void BlockingPause(int ms)
 QString DisplayProblem()
 {
     return {};
+}
+
+bool StartWaitsOnDisplay()
+{
+    return false;
+}
+
+QString SilentDisplay()
+{
+    return {};
+}
+
+void CloseOnQuitRequest(QWidget *)
+{
+    // A page is not asked to quit: closing its tab ends it at once.
 }
 
 namespace {
