@@ -24,7 +24,7 @@ cp "$root/data/icons/tivlon.svg" "$site/favicon.svg"
 # inside (its bundled libraries and the wasm platform's fonts), the
 # built-in fonts', the Russian Qt texts', emscripten's runtime.
 lic=$site/licenses
-cp "$root/data/debian/copyright" "$lic/tivlon.txt"
+cp "$root/debian/copyright" "$lic/tivlon.txt"
 cp /usr/share/common-licenses/LGPL-3 "$lic/qt-LGPL-3.txt"
 cp /usr/share/common-licenses/GPL-3 "$lic/qt-GPL-3.txt"
 cp "$qt/licenses/"* "$lic/"
