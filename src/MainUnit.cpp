@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
 #include <QLocale>
 #include <QShowEvent>
 #include <QStyleOptionViewItem>
@@ -49,6 +51,19 @@ int CaptionRoom(const QListWidget *list, QSize itemSize)
     const QStyle *style = list->style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, list) + 1;
     return itemSize.width() - style->subElementRect(QStyle::SE_ItemViewItemText, &opt, list).left() - 2 * margin;
+}
+
+// The house icon at the sizes a task bar, a dock and a switcher show, for
+// every window of the program. Each PNG is read as PNG: the general reader
+// would first ask every image plug-in whether it knows the file.
+void GiveProgramIcon()
+{
+    if (!QGuiApplication::windowIcon().isNull())
+        return;
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/icons/tivlon-%1.png").arg(size), "PNG")));
+    QGuiApplication::setWindowIcon(icon);
 }
 
 } // namespace
@@ -218,6 +233,18 @@ void TMainForm::showEvent(QShowEvent *event)
         CentreOnDesktop(this);
     }
     QWidget::showEvent(event);
+}
+
+void TMainForm::paintEvent(QPaintEvent *event)
+{
+    // The icon is given once the first frame is on the screen: decoding it
+    // does not hold up the first sight of the window, and the window
+    // manager takes the icon as soon as it is set.
+    if (!m_painted) {
+        m_painted = true;
+        QMetaObject::invokeMethod(this, GiveProgramIcon, Qt::QueuedConnection);
+    }
+    QWidget::paintEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -24,9 +24,11 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_placed = false;
+    bool m_painted = false;
 };
 
 // The single window, set as soon as its construction starts. App and Photo,

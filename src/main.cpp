@@ -3,7 +3,6 @@
 #include "toolkit/desktop.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -18,10 +17,6 @@ int main(int argc, char *argv[])
     // class and, on Wayland, the desktop file's name.
     QGuiApplication::setApplicationName(QStringLiteral("tivlon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.tivlon.tivlon"));
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/tivlon-%1.png").arg(size), QSize(size, size));
-    QGuiApplication::setWindowIcon(icon);
     TMainForm form;
     CloseOnQuitRequest(&form);
     form.show();
