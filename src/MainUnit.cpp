@@ -32,6 +32,29 @@ TClock JournalClock = QTime::currentTime;
 
 namespace {
 
+// While the window makes its states, the journal's lines gather here and
+// go to the pane in one edit: one layout pass and one scroll-bar update
+// instead of one for each line.
+QString *HeldLines = nullptr;
+
+class TLineHold
+{
+public:
+    TLineHold() { HeldLines = &m_lines; }
+    ~TLineHold() { HeldLines = nullptr; }
+    TLineHold(const TLineHold &) = delete;
+    TLineHold &operator=(const TLineHold &) = delete;
+    // The lines held so far, one a line, and the hold ended.
+    QString Release()
+    {
+        HeldLines = nullptr;
+        return std::exchange(m_lines, QString());
+    }
+
+private:
+    QString m_lines;
+};
+
 void ReleaseObjects()
 {
     delete std::exchange(Photo, nullptr);
@@ -77,7 +100,14 @@ void WriteLog(int category, const QString &text)
         return;
     // Qt's system locale is fixed for the process.
     static const QLocale locale = QLocale::system();
-    MainForm->LogMemo->appendPlainText(TimeStamp(locale, JournalClock()) + u' ' + text);
+    const QString line = TimeStamp(locale, JournalClock()) + u' ' + text;
+    if (HeldLines) {
+        if (!HeldLines->isEmpty())
+            *HeldLines += u'\n';
+        *HeldLines += line;
+        return;
+    }
+    MainForm->LogMemo->appendPlainText(line);
 }
 
 QWidget *MainView()
@@ -198,6 +228,10 @@ void TMainForm::FormCreate()
     for (int i = 0; i < Checks->count(); ++i)
         Checks->item(i)->setCheckState(Qt::Checked);
 
+    // Each line is stamped and filtered by WriteLog as it is written; the
+    // pane takes them together, in their order, once the states are made.
+    TLineHold hold;
+
     App = new TApp;
     App->AddState(new TState1(App, 70, 130));
     App->AddState(new TState2(App, 188, 88));
@@ -208,6 +242,9 @@ void TMainForm::FormCreate()
     Photo = new TPhoto;
     Photo->SetX(App->Current->X);
     Photo->SetY(App->Current->Y);
+
+    if (const QString held = hold.Release(); !held.isEmpty())
+        LogMemo->appendPlainText(held);
 }
 
 void TMainForm::Sig3BtnClick()
