@@ -39,6 +39,35 @@ TCheckListDelegate::TCheckListDelegate(QObject *parent)
         m_boxStyle->setParent(this);
 }
 
+// The box is 13 pixels square at its design size.
+constexpr int BoxSide = 13;
+
+QPixmap TCheckListDelegate::Box(const QPalette &palette, Qt::LayoutDirection direction, QStyle::State state,
+                                qreal devicePixelRatio) const
+{
+    for (const TBox &box : std::as_const(m_boxes))
+        if (box.palette == palette.cacheKey() && box.group == palette.currentColorGroup() && box.direction == direction
+            && box.state == state && box.devicePixelRatio == devicePixelRatio)
+            return box.pixmap;
+    QStyleOptionButton option;
+    option.palette = palette;
+    option.direction = direction;
+    option.rect = QRect(0, 0, BoxSide, BoxSide);
+    option.state = state;
+    QImage image(BoxSide, BoxSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        m_boxStyle->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p, nullptr);
+    }
+    // A handful of looks at most; a palette that changes starts afresh.
+    if (m_boxes.size() >= 8)
+        m_boxes.clear();
+    m_boxes.append({palette.cacheKey(), palette.currentColorGroup(), direction, state, devicePixelRatio,
+                    CrispPixmap(image, devicePixelRatio)});
+    return m_boxes.last().pixmap;
+}
+
 void TCheckListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
@@ -49,7 +78,12 @@ void TCheckListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     const QWidget *view = opt.widget;
     QStyle *style = view ? view->style() : QApplication::style();
-    const QRect place = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
+    // Where the style puts the indicator does not hang on the caption: asked
+    // without it, the style need not lay the caption out a second time.
+    QStyleOptionViewItem bare = opt;
+    bare.features &= ~QStyleOptionViewItem::HasDisplay;
+    bare.text.clear();
+    const QRect place = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &bare, view);
 
     // The item as the view's style draws it, less its own box.
     QRect rest = opt.rect;
@@ -59,21 +93,10 @@ void TCheckListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
     painter->restore();
 
-    constexpr int side = 13;
-    QStyleOptionButton box;
-    box.palette = opt.palette;
-    box.direction = opt.direction;
-    box.rect = QRect(0, 0, side, side);
-    box.state = opt.state & QStyle::State_Enabled;
-    box.state |= opt.checkState == Qt::Checked          ? QStyle::State_On
-                 : opt.checkState == Qt::PartiallyChecked ? QStyle::State_NoChange
-                                                         : QStyle::State_Off;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        m_boxStyle->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, nullptr);
-    }
-    const QPoint at(place.left(), opt.rect.top() + (opt.rect.height() - side) / 2);
-    painter->drawPixmap(at, CrispPixmap(image, painter->device()->devicePixelRatioF()));
+    QStyle::State state = opt.state & QStyle::State_Enabled;
+    state |= opt.checkState == Qt::Checked          ? QStyle::State_On
+             : opt.checkState == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                     : QStyle::State_Off;
+    const QPoint at(place.left(), opt.rect.top() + (opt.rect.height() - BoxSide) / 2);
+    painter->drawPixmap(at, Box(opt.palette, opt.direction, state, painter->device()->devicePixelRatioF()));
 }

@@ -4,6 +4,9 @@
 // classic style, the check list's three-dimensional boxes, and Qt's own
 // texts in Russian.
 
+#include <QList>
+#include <QPixmap>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 // Group boxes framed by an etched line, flat buttons that rise under the
@@ -24,7 +27,9 @@ void UseRussianToolkitTexts();
 // where the view's own style puts its indicator, so a click there still
 // toggles it; the caption, selection and focus are the view's style's.
 // The box is drawn at its 13-pixel design size and its pixels repeated at
-// other densities, so that every edge keeps its width.
+// other densities, so that every edge keeps its width. Each look of the box
+// (ticked or not, enabled or not, in its palette and density) is drawn once
+// and kept.
 class TCheckListDelegate : public QStyledItemDelegate
 {
 public:
@@ -32,5 +37,18 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    QPixmap Box(const QPalette &palette, Qt::LayoutDirection direction, QStyle::State state,
+               qreal devicePixelRatio) const;
+
+    struct TBox
+    {
+        qint64 palette;
+        QPalette::ColorGroup group;
+        Qt::LayoutDirection direction;
+        QStyle::State state;
+        qreal devicePixelRatio;
+        QPixmap pixmap;
+    };
     QStyle *m_boxStyle;
+    mutable QList<TBox> m_boxes;
 };
