@@ -1,7 +1,8 @@
 // Measures Тивлон against a plain Qt window and against its own floors, and
-// prints one table: start-up to first paint, resident memory after start-up,
-// journal work with a short and a long journal, real moves frame by frame,
-// the latency of a press, and wakeups while idle.
+// prints one table: start-up to first paint in time and in instructions,
+// resident memory after start-up, journal work with a short and a long
+// journal, real moves frame by frame, the latency of a press, and wakeups
+// while idle.
 
 #include "AutomataUnit.h"
 #include "MainUnit.h"
@@ -17,12 +18,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -86,15 +89,19 @@ void Report(const Row &r)
 
 // Prints "painted <resident KiB>" once the window's first paint is done,
 // then idles (with --idle) or quits.
+// With --count it ends the process right there, so that a count of its
+// instructions stops at the first paint and leaves out the teardown.
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(bool idle) : m_idle(idle) {}
+    explicit FirstPaint(bool idle, bool count = false) : m_idle(idle), m_count(count) {}
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
             QTimer::singleShot(0, [this] {
+                if (m_count)
+                    std::_Exit(0);
                 std::printf("painted %lld\n", static_cast<long long>(ResidentKiB()));
                 std::fflush(stdout);
                 if (!m_idle)
@@ -106,13 +113,14 @@ public:
 
 private:
     bool m_idle;
+    bool m_count;
     bool m_done = false;
 };
 
-int Child(const QString &kind, bool idle, bool focused, int argc, char **argv)
+int Child(const QString &kind, bool idle, bool focused, bool count, int argc, char **argv)
 {
     QApplication app(argc, argv);
-    FirstPaint watch(idle);
+    FirstPaint watch(idle, count);
     std::unique_ptr<QWidget> window;
     if (kind == u"tivlon") {
         window = std::make_unique<TMainForm>();
@@ -199,8 +207,65 @@ void StartUp()
         Report({QStringLiteral("  for reference: plain window with a label"), t, unit, plain, p, QStringLiteral("-"),
                 true});
     };
-    rows(ms, QStringLiteral("start-up to first paint (median of 9)"), QStringLiteral("ms"), 1.25);
+    rows(ms, QStringLiteral("start-up to first paint (median of 9)"), QStringLiteral("ms"), 1.10);
     rows(rss, QStringLiteral("resident memory after start-up"), QStringLiteral("MiB"), 1.1);
+}
+
+// Instructions from the process's start (its dynamic linking included) to
+// the end of its first paint: the figure a loaded machine does not blur.
+// Counted by the processor through perf where the kernel lets it ("perf
+// stat -e instructions true" says), else under callgrind, whose totals are
+// repeatable for the same binary and environment. Zero when neither can.
+qint64 CountInstructions(const QString &kind, QString *how)
+{
+    const QStringList child{QCoreApplication::applicationFilePath(), QStringLiteral("--child"), kind,
+                            QStringLiteral("--count")};
+    QProcess p;
+    p.start(QStringLiteral("perf"), QStringList{"stat", "-x", ",", "-e", "instructions:u", "--"} + child);
+    if (p.waitForFinished(60000) && p.exitCode() == 0) {
+        // perf's line: count,unit,event,... or "<not supported>,,event,...".
+        for (const QByteArray &line : p.readAllStandardError().split('\n')) {
+            const QList<QByteArray> fields = line.split(',');
+            bool ok = false;
+            const qint64 n = fields.value(0).toLongLong(&ok);
+            if (ok && fields.value(2).startsWith("instructions")) {
+                *how = QStringLiteral("perf");
+                return n;
+            }
+        }
+    }
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("callgrind.out"));
+    p.start(QStringLiteral("valgrind"),
+            QStringList{"--tool=callgrind", "--callgrind-out-file=" + out} + child);
+    if (!p.waitForFinished(300000) || p.exitCode() != 0)
+        return 0;
+    QFile f(out);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    // The file's "summary:" (or, in older ones, "totals:") line.
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("summary:") || line.startsWith("totals:")) {
+            *how = QStringLiteral("callgrind");
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    return 0;
+}
+
+void Instructions()
+{
+    QString how;
+    const double ours = CountInstructions(QStringLiteral("tivlon"), &how) / 1e6;
+    const double anchor = CountInstructions(QStringLiteral("panel"), &how) / 1e6;
+    const double sameStyle = CountInstructions(QStringLiteral("panel-windows"), &how) / 1e6;
+    if (ours <= 0 || anchor <= 0 || sameStyle <= 0) {
+        std::fprintf(stderr, "tivlon-bench: instructions not counted: neither perf's counter nor valgrind answered\n");
+        return;
+    }
+    Report({QStringLiteral("instructions to first paint (%1)").arg(how), ours, QStringLiteral("M"),
+            QStringLiteral("group box + text pane"), anchor, QStringLiteral("<= 1.25 x"), ours <= 1.25 * anchor});
+    Report({QStringLiteral("  the same figure"), ours, QStringLiteral("M"), QStringLiteral("the same, Windows style"),
+            sameStyle, QStringLiteral("-"), true});
 }
 
 void Idle()
@@ -335,7 +400,7 @@ void Move()
             QStringLiteral("worst move"), Max(lasts), QStringLiteral("-"), true});
     const double whole = Median(wholes);
     Report({QStringLiteral("a whole move, press to unlocked panel"), whole, QStringLiteral("ms"),
-            QStringLiteral("11 pauses of 90 ms"), 990, QStringLiteral("<= 1.015 x"), whole <= 990 * 1.015});
+            QStringLiteral("11 pauses of 90 ms"), 990, QStringLiteral("<= 1.010 x"), whole <= 990 * 1.010});
     MovePause = BlockingPause;
     form.close();
 }
@@ -381,13 +446,15 @@ int main(int argc, char *argv[])
     }();
     if (args.value(0) == u"--child")
         return Child(args.value(1), args.contains(QStringLiteral("--idle")), args.contains(QStringLiteral("--focused")),
-                     argc, argv);
+                     args.contains(QStringLiteral("--count")), argc, argv);
 
     QApplication app(argc, argv);
     std::printf("Тивлон benchmarks on %s, Qt %s\n", qPrintable(QGuiApplication::platformName()), qVersion());
-    // Sections by name (start-up, idle, journal, move, press), all by default.
+    // Sections by name (start-up, instructions, idle, journal, move,
+    // press), all by default.
     const QList<std::pair<QString, void (*)()>> sections = {
-        {QStringLiteral("start-up"), StartUp}, {QStringLiteral("idle"), Idle}, {QStringLiteral("journal"), Journal},
+        {QStringLiteral("start-up"), StartUp}, {QStringLiteral("instructions"), Instructions},
+        {QStringLiteral("idle"), Idle},        {QStringLiteral("journal"), Journal},
         {QStringLiteral("move"), Move},        {QStringLiteral("press"), Press}};
     for (const auto &[name, run] : sections)
         if (args.isEmpty() || args.contains(name))
