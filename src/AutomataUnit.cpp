@@ -43,6 +43,9 @@ TState::TState(TApp *automaton, int x, int y)
     QFont font = NumberLabel->font();
     font.setFamily(InstalledFamily(QStringLiteral("Arial")));
     font.setPointSize(12);
+    // One digit: no pair to kern, nothing to shape. Mapped straight to its
+    // glyph, it stands where full shaping would put it.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     NumberLabel->setFont(font);
     QPalette palette = NumberLabel->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
