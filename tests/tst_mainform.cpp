@@ -33,6 +33,7 @@ private slots:
     void buttons();
     void filterList();
     void checkBoxesSunken();
+    void checkBoxesFollowChanges();
     void labelWhole();
     void journalPane();
     void journalCopiesAndWraps();
@@ -220,6 +221,65 @@ void TestMainForm::checkBoxesSunken()
                 marked += grey(x, y) < 100;
         QCOMPARE(marked > 0, i != lcMoves);
     }
+}
+
+// Each look of a box is drawn once and kept: the kept look must still
+// follow the item's tick, the list's enabled state and its palette.
+void TestMainForm::checkBoxesFollowChanges()
+{
+    Window w;
+    QListWidget *list = w->Checks;
+    const QRect row = list->visualItemRect(list->item(lcEvents));
+    QImage shot;
+    qreal dpr = 1;
+    auto grabList = [&] {
+        const QPixmap grabbed = list->viewport()->grab();
+        shot = grabbed.toImage();
+        dpr = grabbed.devicePixelRatio();
+    };
+    auto at = [&](int x, int y) { return QColor(shot.pixel(int((x + 0.5) * dpr), int((y + 0.5) * dpr))); };
+    grabList();
+    if (dpr != std::floor(dpr))
+        QSKIP("the box's pixels repeat unevenly between whole densities; it is read at 1 and 2");
+    // The box's outer corner, found as the first pixel off the ground.
+    const QColor ground = list->palette().color(QPalette::Base);
+    int left = row.left();
+    while (left < row.left() + 20 && at(left, row.center().y()) == ground)
+        ++left;
+    QVERIFY2(left < row.left() + 20, "no box");
+    const int top = row.top();
+    // Inside the two-pixel frame, the box's own ground, and whether a mark
+    // stands on it.
+    auto inside = [&] { return at(left + 2, top + 2); };
+    auto ticked = [&] {
+        int marked = 0;
+        for (int y = top + 3; y <= top + 9; ++y)
+            for (int x = left + 3; x <= left + 9; ++x)
+                marked += at(x, y) != inside();
+        return marked > 0;
+    };
+
+    QVERIFY(ticked());
+    QCOMPARE(inside(), ground);
+    list->item(lcEvents)->setCheckState(Qt::Unchecked);
+    grabList();
+    QVERIFY(!ticked());
+    list->item(lcEvents)->setCheckState(Qt::Checked);
+    grabList();
+    QVERIFY(ticked());
+
+    // Disabled, the box is filled with the window's colour, not the base.
+    list->setEnabled(false);
+    grabList();
+    QVERIFY(ticked());
+    QCOMPARE(inside(), list->palette().color(QPalette::Disabled, QPalette::Window));
+    list->setEnabled(true);
+
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, QColor(200, 230, 200));
+    list->setPalette(palette);
+    grabList();
+    QCOMPARE(inside(), QColor(200, 230, 200));
 }
 
 void TestMainForm::journalPane()
