@@ -248,6 +248,10 @@ QStringList ProgramCommand()
     return given.isEmpty() ? QStringList{QStringLiteral(TIVLON_BIN)} : QProcess::splitCommand(given);
 }
 
+// A signal the next program started is to ignore from its start, as
+// nohup starts one; 0 for none.
+int IgnoredAtStart = 0;
+
 // The running program and the ways a person uses it.
 class Tivlon
 {
@@ -267,6 +271,11 @@ public:
                 env.remove(entry);
         }
         m_process.setProcessEnvironment(env);
+        // As a terminal starts it, whatever this test's own parent ignores.
+        m_process.setChildProcessModifier([ignored = IgnoredAtStart] {
+            for (int signal : {SIGTERM, SIGINT, SIGHUP})
+                std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
+        });
         const QStringList command = ProgramCommand();
         m_process.start(command.first(), command.mid(1) + arguments);
         m_process.waitForStarted();
@@ -461,6 +470,7 @@ private slots:
     void closeDuringMove();
     void quitSignals_data();
     void quitSignals();
+    void hangUpUnderNohup();
     void scene();
     void desktopIdentity();
     void noCommandLine();
@@ -650,6 +660,21 @@ void TestEndToEnd::quitSignals()
     QVERIFY(t.waitForExit(5000));
     QCOMPARE(t.exitCode(), 0);
     QCOMPARE(t.errors(), QByteArray());
+}
+
+void TestEndToEnd::hangUpUnderNohup()
+{
+    // Started ignoring hang-ups, it outlives its terminal; a SIGTERM still ends it.
+    if (qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM"))
+        QSKIP("signals of the Linux program");
+    IgnoredAtStart = SIGHUP;
+    Tivlon t;
+    IgnoredAtStart = 0;
+    ::kill(pid_t(t.pid()), SIGHUP);
+    QVERIFY(!t.waitForExit(500));
+    ::kill(pid_t(t.pid()), SIGTERM);
+    QVERIFY(t.waitForExit(5000));
+    QCOMPARE(t.exitCode(), 0);
 }
 
 void TestEndToEnd::scene()

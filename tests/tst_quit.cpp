@@ -18,9 +18,18 @@ class TestQuit : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void closesAsTheCloseBox_data();
     void closesAsTheCloseBox();
 };
+
+void TestQuit::initTestCase()
+{
+    // As a terminal starts the program; a shell that starts tests in the
+    // background ignores SIGINT for them.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
+}
 
 void TestQuit::closesAsTheCloseBox_data()
 {

@@ -40,5 +40,6 @@ QString SilentDisplay();
 // ends, Ctrl+C in a terminal, the terminal closes), on Windows the
 // session's end. The close is made in the event loop, never in a signal
 // handler, so that a close during a move waits for the move as a click on
-// the close box does.
+// the close box does. A signal the program was started ignoring (nohup)
+// stays ignored.
 void CloseOnQuitRequest(QWidget *window);

@@ -333,8 +333,13 @@ void CloseOnQuitRequest(QWidget *window)
         // A pause interrupted by the signal sleeps on; the close comes with
         // the move's next pass of the event loop.
         action.sa_flags = SA_RESTART;
-        for (int signal : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(signal, &action, nullptr);
+        // A signal ignored from the start stays ignored: nohup, or a shell
+        // that starts a program in the background, wants it so.
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction was {};
+            if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+                sigaction(signal, &action, nullptr);
+        }
     }
     auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, window);
     QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
