@@ -110,6 +110,83 @@ quint32 RootWindow()
     return root;
 }
 
+// A window on the display as a search for it sees it.
+struct SeenWindow
+{
+    quint32 id = 0;
+    qint64 pid = 0; // as the window says, 0 where it does not
+    QString name;
+    bool viewable = false;
+};
+
+// Every window on the display, the frames of a window manager and what they
+// hold included. A window that goes while it is read is passed over: under
+// Wine windows come and go while a program starts, and a search that stops
+// at the first error, as xdotool's does, then finds nothing.
+QList<SeenWindow> DisplayWindows()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const xcb_atom_t pidAtom = Atom(c, "_NET_WM_PID");
+    const xcb_atom_t nameAtom = Atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    auto text = [](xcb_get_property_reply_t *r, bool utf8Text) {
+        QString t;
+        if (r && r->format == 8) {
+            const auto *v = static_cast<const char *>(xcb_get_property_value(r));
+            const int n = xcb_get_property_value_length(r);
+            t = utf8Text ? QString::fromUtf8(v, n) : QString::fromLatin1(v, n);
+        }
+        free(r);
+        return t;
+    };
+    QList<SeenWindow> seen;
+    QList<xcb_window_t> level{xcb_setup_roots_iterator(xcb_get_setup(c)).data->root};
+    while (!level.isEmpty()) {
+        // Each level's questions go out together and are answered in one round trip.
+        QList<xcb_query_tree_cookie_t> trees;
+        for (const xcb_window_t w : std::as_const(level))
+            trees << xcb_query_tree(c, w);
+        QList<xcb_window_t> next;
+        for (const xcb_query_tree_cookie_t cookie : std::as_const(trees)) {
+            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, cookie, nullptr);
+            if (tree) {
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                next += QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree));
+            }
+            free(tree);
+        }
+        struct Asked
+        {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_property_cookie_t pid, name, oldName;
+        };
+        QList<Asked> asked;
+        for (const xcb_window_t w : std::as_const(next))
+            asked << Asked{xcb_get_window_attributes(c, w), xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                           xcb_get_property(c, 0, w, nameAtom, utf8, 0, 256),
+                           xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256)};
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            SeenWindow w;
+            w.id = next[i];
+            xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr);
+            w.viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(a);
+            xcb_get_property_reply_t *pid = xcb_get_property_reply(c, asked[i].pid, nullptr);
+            if (pid && pid->format == 32 && xcb_get_property_value_length(pid) == 4)
+                w.pid = *static_cast<const quint32 *>(xcb_get_property_value(pid));
+            free(pid);
+            w.name = text(xcb_get_property_reply(c, asked[i].name, nullptr), true);
+            const QString oldName = text(xcb_get_property_reply(c, asked[i].oldName, nullptr), false);
+            if (w.name.isEmpty())
+                w.name = oldName;
+            seen << w;
+        }
+        level = next;
+    }
+    xcb_disconnect(c);
+    return seen;
+}
+
 // Whether a window manager runs: the root names its check window, which
 // names itself.
 bool WindowManagerRuns()
@@ -279,14 +356,22 @@ public:
         const QStringList command = ProgramCommand();
         m_process.start(command.first(), command.mid(1) + arguments);
         m_process.waitForStarted();
-        // A Windows program under Wine may take some seconds more to show.
-        window = Run(QStringLiteral("xdotool"),
-                     {"search", "--sync", "--onlyvisible", "--pid", QString::number(m_process.processId()), "--name",
-                      QStringLiteral("Тивлон")},
-                     30000)
-                     .split(u'\n')
-                     .value(0)
-                     .toUInt();
+        // The window the program shows under its title. A Windows program
+        // under Wine may take some seconds more to show.
+        QElapsedTimer searching;
+        searching.start();
+        while (m_process.state() != QProcess::NotRunning) {
+            for (const SeenWindow &w : DisplayWindows())
+                if (w.pid == m_process.processId() && w.viewable && w.name == u"Тивлон")
+                    window = w.id;
+            if (window || searching.elapsed() > 30000)
+                break;
+            m_process.waitForFinished(50);
+        }
+        if (!window) {
+            notShown = seenInstead(searching.elapsed());
+            return;
+        }
         Xdotool({"windowfocus", "--sync", QString::number(window)});
         geometry = ClientGeometry(window);
         // Shown is not yet painted: wait for the face on house 1.
@@ -306,32 +391,63 @@ public:
     {
         Xdotool({"mousemove", "--window", QString::number(window), QString::number(at.x()), QString::number(at.y()),
                  "click", "--delay", "0", "1"});
+        // xdotool moves the pointer straight away but hands the button to
+        // the server's input queue. On a busy machine the server has been
+        // seen to let the button up only after the next click's move: it
+        // came up over the next control, and the click was lost. So the next
+        // move waits until the server has let go of the button.
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            xcb_query_pointer_reply_t *p = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+            const bool held = p && (p->mask & XCB_BUTTON_MASK_1);
+            free(p);
+            if (!held || waited.elapsed() > 5000)
+                break;
+            QThread::msleep(1);
+        }
+        xcb_disconnect(c);
     }
     void press(int event) { click({612, 31 + 24 * (event - 1)}); }
     void toggle(int category) { click({550, 175 + 13 * category}); }
 
     // Copies the pane as a person does: a click into it, Ctrl+A, Ctrl+C.
     // The clipboard first holds a marker, so that a slow copy is waited for
-    // rather than mistaken for the one before.
+    // rather than mistaken for the one before. The marker is seen in the
+    // clipboard before the copy: a busy machine can start xclip late enough
+    // for it to take the clipboard after the copy.
     QStringList journal()
     {
         const QString marker = QStringLiteral("not copied yet %1").arg(++m_copies);
+        auto clipboard = [] { return Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}); };
+        // In the foreground, it holds the clipboard until another program takes it.
         QProcess set;
-        set.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard", "-loops", "1"});
+        set.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard", "-quiet"});
+        set.waitForStarted();
         set.write(marker.toUtf8());
         set.closeWriteChannel();
-        QThread::msleep(20);
+        set.waitForBytesWritten();
+        QElapsedTimer waited;
+        waited.start();
+        while (clipboard() != marker && waited.elapsed() < 10000)
+            QThread::msleep(20);
         click({300, 400});
         Xdotool({"key", "--window", QString::number(window), "ctrl+a"});
         Xdotool({"key", "--window", QString::number(window), "ctrl+c"});
         QString text;
-        for (int tries = 0; tries < 100; ++tries) {
-            text = Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
-            if (!text.isEmpty() && text != marker)
+        waited.restart();
+        for (;;) {
+            text = clipboard();
+            if ((!text.isEmpty() && text != marker) || waited.elapsed() > 10000)
                 break;
             QThread::msleep(20);
         }
-        set.waitForFinished(1000);
+        if (!set.waitForFinished(1000)) {
+            set.kill();
+            set.waitForFinished();
+        }
         return text.split(u'\n', Qt::SkipEmptyParts);
     }
 
@@ -375,12 +491,42 @@ public:
 
     quint32 window = 0;
     QRect geometry;
+    QString notShown; // what was seen instead of the window
 
 private:
+    // What the test saw where the window did not show: the program, and the
+    // windows on the display.
+    QString seenInstead(qint64 searchedMs)
+    {
+        QString seen = QStringLiteral("no window \"Тивлон\" of process %1 after %2 ms; the program ")
+                           .arg(m_process.processId())
+                           .arg(searchedMs);
+        if (m_process.state() == QProcess::NotRunning)
+            seen += QStringLiteral("ended, %1 %2, its errors: %3")
+                        .arg(m_process.exitStatus() == QProcess::NormalExit ? QStringLiteral("status")
+                                                                            : QStringLiteral("killed by signal"))
+                        .arg(m_process.exitCode())
+                        .arg(QString::fromLocal8Bit(m_process.readAllStandardError()));
+        else
+            seen += QStringLiteral("runs");
+        seen += QStringLiteral("; the named windows on the display:");
+        for (const SeenWindow &w : DisplayWindows())
+            if (!w.name.isEmpty())
+                seen += QStringLiteral("\n  0x%1 of process %2, %3: \"%4\"")
+                            .arg(w.id, 0, 16)
+                            .arg(w.pid)
+                            .arg(w.viewable ? QStringLiteral("shown") : QStringLiteral("not shown"), w.name);
+        return seen;
+    }
+
     QTemporaryDir m_runtime;
     QProcess m_process;
     int m_copies = 0;
 };
+
+// Every test first needs the window; where it did not show, the failure
+// says what was there instead.
+#define VERIFY_SHOWN(t) QVERIFY2((t).window, qPrintable((t).notShown))
 
 // A journal line as its stamp and its text. The stamp's form follows the
 // regional settings of the system the program runs on, so it is not
@@ -482,7 +628,7 @@ void TestEndToEnd::startUp()
 {
     const QDateTime before = QDateTime::currentDateTime();
     Tivlon t;
-    QVERIFY(t.window);
+    VERIFY_SHOWN(t);
     QCOMPARE(t.geometry.size(), QSize(692, 473));
     // Without a window manager the window itself is centred; with one, its
     // frame (underWindowManager).
@@ -516,6 +662,7 @@ void TestEndToEnd::rightToLeftLocaleCopiesInOrder()
     // designator. Each copied line is still the stamp, one blank and the
     // text, with no direction marks between them.
     Tivlon t({}, QStringLiteral("ar_EG.UTF-8"));
+    VERIFY_SHOWN(t);
     const QRegularExpression form(QStringLiteral("^[٠-٩]{1,2}:[٠-٩]{2}:[٠-٩]{2} [صم] ([^ ].*)$"));
     const QStringList lines = t.journal();
     QCOMPARE(lines.size(), 10);
@@ -533,6 +680,7 @@ void TestEndToEnd::walkEveryPair()
     // From state 1 this walk meets every pair of state and event once at least.
     const QList<int> events{2, 4, 1, 4, 1, 3, 4, 1, 1, 3, 4, 1, 2, 3, 4, 3, 2, 2, 4, 3, 3, 4, 3, 1, 2};
     Tivlon t;
+    VERIFY_SHOWN(t);
     QStringList expected = Texts(t.journal());
     int state = 1;
     double size = 0.5;
@@ -578,6 +726,7 @@ void TestEndToEnd::walkEveryPair()
 void TestEndToEnd::filterByClicks()
 {
     Tivlon t;
+    VERIFY_SHOWN(t);
     const int start = int(t.journal().size());
     t.toggle(lcEvents);
     t.press(2); // ignored in state 1: with events off it leaves nothing
@@ -592,6 +741,7 @@ void TestEndToEnd::filterByClicks()
 void TestEndToEnd::clicksDuringMoveSendNothing()
 {
     Tivlon t;
+    VERIFY_SHOWN(t);
     const int start = int(t.journal().size());
     QElapsedTimer move;
     move.start();
@@ -622,6 +772,7 @@ void TestEndToEnd::closeDuringMove()
 {
     QFETCH(int, afterMs);
     Tivlon t;
+    VERIFY_SHOWN(t);
     t.press(1);
     QThread::msleep(afterMs);
     SendDeleteWindow(t.window);
@@ -680,6 +831,7 @@ void TestEndToEnd::hangUpUnderNohup()
 void TestEndToEnd::scene()
 {
     Tivlon t;
+    VERIFY_SHOWN(t);
     const QImage shot = t.screenshot();
     const QImage background(QStringLiteral(TIVLON_IMAGES_DIR "/background.bmp"));
     const QImage house(QStringLiteral(TIVLON_IMAGES_DIR "/house.bmp"));
@@ -715,6 +867,7 @@ void TestEndToEnd::desktopIdentity()
     if (qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM"))
         QSKIP("the desktop identity of the Linux program");
     Tivlon t;
+    VERIFY_SHOWN(t);
     const QString win = QString::number(t.window);
     const QString wmClass = Run(QStringLiteral("xprop"), {"-notype", "-id", win, "WM_CLASS"}).trimmed();
     QCOMPARE(wmClass, QStringLiteral("WM_CLASS = \"tivlon\", \"tivlon\""));
@@ -759,6 +912,7 @@ void TestEndToEnd::noCommandLine()
     QRect plainGeometry;
     {
         Tivlon t;
+        VERIFY_SHOWN(t);
         plainGeometry = t.geometry;
         plain = firstLook(t);
     }
@@ -766,7 +920,7 @@ void TestEndToEnd::noCommandLine()
     // or not on this display at all. The environment's platform holds.
     Tivlon t({"-reverse", "-qwindowgeometry", "300x200+0+0", "-style", "windows", "-qwindowtitle", "x",
               "-platform", "offscreen"});
-    QVERIFY2(t.window, "no window on this display");
+    VERIFY_SHOWN(t);
     QCOMPARE(t.geometry, plainGeometry);
     QCOMPARE(firstLook(t), plain);
 }
@@ -788,7 +942,7 @@ void TestEndToEnd::underWindowManager()
     if (own)
         QTRY_COMPARE_WITH_TIMEOUT(Property(RootWindow(), "_NET_WORKAREA", XCB_ATOM_CARDINAL).value(1), 48u, 10000);
     Tivlon t;
-    QVERIFY(t.window);
+    VERIFY_SHOWN(t);
     const QRect client = ClientGeometry(t.window);
     QCOMPARE(client.size(), QSize(692, 473));
     // The frame, title bar included, in the middle of the work area: as much
@@ -824,7 +978,7 @@ void TestEndToEnd::underWindowManager()
 void TestEndToEnd::waylandSessionOnX()
 {
     Tivlon t({}, QStringLiteral("C.UTF-8"), {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("XDG_SESSION_TYPE=wayland")});
-    QVERIFY(t.window);
+    VERIFY_SHOWN(t);
     QCOMPARE(t.journal().size(), 10);
 }
 
