@@ -173,14 +173,12 @@ windows)
     stage_done "packages"
 
     stage "tests under Wine"
-    # A test that fails is run once more: under Wine a close asked for at
-    # the very start of a move has, rarely, not ended the program in time.
     # The build's programs find Qt's and MinGW's DLLs where they lie.
     mingw_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
     winepath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
     WINEPATH="$(winepath "$qt/bin");$(winepath "$mingw_dlls");$(winepath /usr/x86_64-w64-mingw32/lib)" \
         windows/wine-session.sh build-windows/wine sh -c \
-        'ctest --test-dir build-windows/build --output-on-failure --repeat until-pass:2 && windows/check-installer.sh "$1"' \
+        'ctest --test-dir build-windows/build --output-on-failure && windows/check-installer.sh "$1"' \
         - "build-windows/tivlon-$version-setup.exe"
     stage_done "tests under Wine"
     echo "== all stages took $((SECONDS - total)) s"
