@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QSet>
 #include <QThread>
+#include <QtMath>
 
 #include <xcb/xcb.h>
 
@@ -374,9 +375,10 @@ public:
         }
         Xdotool({"windowfocus", "--sync", QString::number(window)});
         geometry = ClientGeometry(window);
-        // Shown is not yet painted: wait for the face on house 1.
-        const bool painted = QTest::qWaitFor(
-            [this] { return screenshot().pixel(Centre[1] + QPoint(0, -8)) == qRgb(255, 255, 0); }, 10000);
+        // Shown is not yet painted: wait for the face on house 1, wherever
+        // the display's density puts it.
+        const QPoint face = (Centre[1] + QPoint(0, -8)) * (geometry.width() / 692.0);
+        const bool painted = QTest::qWaitFor([this, face] { return screenshot().pixel(face) == qRgb(255, 255, 0); }, 10000);
         Q_UNUSED(painted); // each test checks what it sees
     }
     ~Tivlon()
@@ -620,6 +622,7 @@ private slots:
     void scene();
     void desktopIdentity();
     void noCommandLine();
+    void underWindowManager_data();
     void underWindowManager();
     void waylandSessionOnX();
 };
@@ -925,8 +928,24 @@ void TestEndToEnd::noCommandLine()
     QCOMPARE(firstLook(t), plain);
 }
 
+void TestEndToEnd::underWindowManager_data()
+{
+    // The window manager tells its frame in the display's pixels; the window
+    // is laid out in pixels at 96 dots per inch, so many more at a higher
+    // density.
+    QTest::addColumn<double>("scale");
+    QTest::newRow("96 dpi") << 1.0;
+    QTest::newRow("scaled by 1.5") << 1.5;
+    QTest::newRow("scaled by 2") << 2.0;
+}
+
 void TestEndToEnd::underWindowManager()
 {
+    QFETCH(double, scale);
+    // A Windows program takes its frame from Windows, and Wine's frame
+    // differs from the window manager's in any case (see the slack below).
+    if (scale != 1.0 && qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM"))
+        QSKIP("the X11 frame at other densities is the Linux program's");
     // A panel takes the top of the screen, and the window is centred on the
     // rest. (openbox reserves the strip of a panel that is there when it
     // starts.) Both are the test's own unless the display has a window
@@ -941,10 +960,10 @@ void TestEndToEnd::underWindowManager()
     QTRY_VERIFY_WITH_TIMEOUT(WindowManagerRuns(), 10000);
     if (own)
         QTRY_COMPARE_WITH_TIMEOUT(Property(RootWindow(), "_NET_WORKAREA", XCB_ATOM_CARDINAL).value(1), 48u, 10000);
-    Tivlon t;
+    Tivlon t({}, QStringLiteral("C.UTF-8"), {QStringLiteral("QT_SCALE_FACTOR=%1").arg(scale)});
     VERIFY_SHOWN(t);
     const QRect client = ClientGeometry(t.window);
-    QCOMPARE(client.size(), QSize(692, 473));
+    QCOMPARE(client.size(), QSize(qRound(692 * scale), qRound(473 * scale)));
     // The frame, title bar included, in the middle of the work area: as much
     // room on the left as on the right, above as below.
     const QRect frame = OuterGeometry(t.window);
@@ -956,7 +975,9 @@ void TestEndToEnd::underWindowManager()
     const int dy = (frame.top() - area.top()) - (area.bottom() - frame.bottom());
     // A Windows program under Wine places itself by Windows' own frame,
     // which Wine does not take from the window manager: a few pixels more.
-    const int slack = qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM") ? 4 : 1;
+    // At other densities the window's place and the frame in its pixels
+    // are each rounded to a display pixel, and either side's room shows both.
+    const int slack = qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM") ? 4 : qCeil(2 * scale) - 1;
     QVERIFY2(qAbs(dx) <= slack && qAbs(dy) <= slack, qPrintable(QStringLiteral("off by %1, %2").arg(dx).arg(dy)));
     // The window manager can close the window but not resize or maximise it.
     const QList<quint32> allowed = Property(t.window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
@@ -994,7 +1015,7 @@ int main(int argc, char *argv[])
         return QTest::qExec(&test, argc, argv);
     }
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"});
     if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) {
         std::fprintf(stderr, "tst_e2e: Xvfb did not start\n");
         return 1;

@@ -138,7 +138,14 @@ QMargins FrameBeforeMap(QWidget *window)
     // The native window exists from here on, not mapped yet.
     const WId id = window->winId();
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? AskFrameExtents(x11->connection(), xcb_window_t(id)) : window->windowHandle()->frameMargins();
+    if (!x11)
+        return window->windowHandle()->frameMargins();
+    // The window manager counts the display's pixels; the window is placed
+    // in Qt's device-independent ones.
+    const QMargins extents = AskFrameExtents(x11->connection(), xcb_window_t(id));
+    const qreal ratio = window->windowHandle()->devicePixelRatio();
+    return QMargins(qRound(extents.left() / ratio), qRound(extents.top() / ratio), qRound(extents.right() / ratio),
+                    qRound(extents.bottom() / ratio));
 }
 
 QStringList PlatformFamilies(const QString &)
