@@ -12,7 +12,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QMenu>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -35,6 +39,7 @@ private slots:
     void checkBoxesSunken();
     void checkBoxesFollowChanges();
     void labelWhole();
+    void captionsInTheirOwnFace();
     void journalPane();
     void journalCopiesAndWraps();
     void journalMenuInRussian();
@@ -166,6 +171,33 @@ void TestMainForm::filterList()
     const QRect first = w->Checks->visualItemRect(w->Checks->item(lcEvents));
     QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, first.center().y()));
     QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Unchecked);
+}
+
+void TestMainForm::captionsInTheirOwnFace()
+{
+    // Every caption, and a journal line, drawn by the face its control asks
+    // for: a face without Cyrillic would leave each Russian letter to a
+    // fallback face, a serif one as often as not, wider and taller than the
+    // room the window gives it.
+    Window w;
+    QList<QPair<QFont, QString>> texts;
+    for (const QGroupBox *box : w->findChildren<QGroupBox *>())
+        texts.append({box->font(), box->title()});
+    for (const QAbstractButton *button : w->findChildren<QAbstractButton *>())
+        texts.append({button->font(), button->text()});
+    texts.append({w->Label1->font(), w->Label1->text()});
+    for (int i = 0; i < w->Checks->count(); ++i)
+        texts.append({w->Checks->font(), w->Checks->item(i)->text()});
+    texts.append({w->LogMemo->font(), QStringLiteral("Регистрация в обьекте App состояния с номером 5")});
+    for (const auto &[font, text] : std::as_const(texts)) {
+        // The face the family resolves to (a system font's name may be an alias).
+        const QString family = QFontInfo(font).family();
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic), qPrintable(family));
+        const QRawFont face = QRawFont::fromFont(font);
+        for (const QChar c : text)
+            if (!c.isSpace())
+                QVERIFY2(face.supportsCharacter(c), qPrintable(QStringLiteral("%1 in %2").arg(c).arg(family)));
+    }
 }
 
 void TestMainForm::labelWhole()

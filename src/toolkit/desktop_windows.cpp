@@ -1,6 +1,6 @@
 // Windows: the system tells a window its frame itself, the design's own
-// families are normally installed, a window always opens, and the session's
-// end reaches the window as a close.
+// families (or their TrueType twins) are normally installed, a window
+// always opens, and the session's end reaches the window as a close.
 
 #include "desktop.h"
 
@@ -16,6 +16,11 @@ QMargins FrameBeforeMap(QWidget *window)
 
 QStringList PlatformFamilies(const QString &designFamily)
 {
+    // "MS Sans Serif" is a bitmap face whose Cyrillic depends on the system's
+    // code page. Windows itself maps it to "Microsoft Sans Serif", a
+    // TrueType face with Cyrillic and the same metrics.
+    if (designFamily == u"MS Sans Serif")
+        return {designFamily, QStringLiteral("Microsoft Sans Serif")};
     return {designFamily};
 }
 

@@ -18,10 +18,16 @@ QString InstalledFamily(const QString &designFamily)
     // families() lists what is installed; hasFamily() would also run
     // fontconfig's substitution rules on the name, some milliseconds at start.
     static const QStringList installed = QFontDatabase::families();
+    // Installed and with Cyrillic of its own: a face without it (such as a
+    // bitmap "MS Sans Serif" made for a Western code page) has every
+    // Russian letter drawn from some other face, often a serif one.
+    auto usable = [](const QString &family) {
+        return installed.contains(family) && QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic);
+    };
     for (const QString &family : PlatformFamilies(designFamily))
-        if (installed.contains(family))
+        if (usable(family))
             return family;
-    if (installed.contains(standIn))
+    if (usable(standIn))
         return standIn;
     return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family();
 }

@@ -8,9 +8,10 @@
 #include <QStringList>
 
 // The installed family to use for a design family: the platform's own
-// choice where it has one installed (the design family itself on Windows),
-// else a metric-compatible family where one is installed, else Qt's general
-// or fixed system font. It never asks Qt for a family that is not
+// choice where it has one installed (on Windows the design family itself,
+// then its TrueType twin), else a metric-compatible family where one is
+// installed, else Qt's general or fixed system font. A family counts only
+// where it draws Cyrillic itself. It never asks Qt for a family that is not
 // installed.
 QString InstalledFamily(const QString &designFamily);
 
