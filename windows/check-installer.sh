@@ -40,6 +40,20 @@ wait_for() { # seconds, then a command that must come true
     done
 }
 
+# A check that fails takes its installation away again, so that the next
+# run in this prefix starts from the same drive.
+pid=
+take_away() {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -e "$folder/uninstall.exe" ]; then
+        [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+        quiet wine "$folder/uninstall.exe" /S || true
+        wait_for 60 test ! -e "$folder" || true
+    fi
+    exit "$status"
+}
+trap take_away EXIT
+
 before=$(drive_files)
 listed && fail "an older installation is there"
 
