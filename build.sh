@@ -153,6 +153,10 @@ windows)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     stage_done "setup"
 
+    # Dates inside what is built (resources, the zip, the installer) are
+    # the changelog's, so that two builds give the same files.
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+    export SOURCE_DATE_EPOCH
     stage "Qt for Windows"
     qt=$(windows/build-qt.sh)
     stage_done "Qt for Windows"

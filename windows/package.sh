@@ -6,8 +6,10 @@
 # through Qt's and MinGW's folders (the system's own DLLs are Windows').
 # No style plugin: the window draws with the classic style built into Qt
 # Widgets, which Qt takes when no other style is there to load.
-# Everything is stripped. Then the folder is zipped, and makensis builds
-# the installer from windows/tivlon.nsi.
+# Everything is stripped, and licenses/ gets the licence texts of all of
+# it. Then the folder is zipped, with every file dated SOURCE_DATE_EPOCH
+# (the changelog's date when unset) so that two builds zip alike, and
+# makensis builds the installer from windows/tivlon.nsi.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
@@ -44,8 +46,52 @@ while [ ${#todo[@]} -gt 0 ]; do
 done
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs $mingw-strip --strip-unneeded
 
+# The licences of what the folder holds: the program's; Qt's LGPL-3 (with
+# the GPL-3 it builds on), where Qt's source is, and the libraries Qt
+# builds in; the GCC runtime and winpthreads of MinGW-w64; Qt's Russian
+# texts, which the program carries.
+lic=$stage/licenses
+mkdir -p "$lic"
+root=$(dirname "$here")
+qtversion=$(basename "$qt" | sed 's/^qt-\(.*\)-[0-9a-f]*$/\1/')
+cp "$root/LICENSE" "$lic/tivlon.txt"
+cp /usr/share/common-licenses/LGPL-3 "$lic/qt-LGPL-3.txt"
+cp /usr/share/common-licenses/GPL-3 "$lic/qt-GPL-3.txt"
+cp /usr/share/doc/zlib1g/copyright "$lic/qt-3rdparty-zlib.txt"
+cp /usr/share/doc/libpng16-16/copyright "$lic/qt-3rdparty-libpng.txt"
+cp /usr/share/doc/libpcre2-16-0/copyright "$lic/qt-3rdparty-pcre2.txt"
+cp /usr/share/doc/libharfbuzz0b/copyright "$lic/qt-3rdparty-harfbuzz.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$lic/mingw-gcc-runtime.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$lic/mingw-w64-winpthreads.txt"
+cp /usr/share/doc/qt6-translations-l10n/copyright "$lic/qt6-translations-l10n.txt"
+cat >"$lic/README.txt" <<EOT
+Тивлон for Windows: what this folder holds and under which licences
+
+tivlon.txt                 Тивлон itself (Expat)
+qt-LGPL-3.txt              Qt $qtversion (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll,
+qt-GPL-3.txt               platforms/qwindows.dll), under the GNU LGPL version 3,
+                           which builds on the GNU GPL version 3. Its source is
+                           Debian's qt6-base source package, version $qtversion,
+                           from deb.debian.org (bookworm), built unchanged by
+                           windows/build-qt.sh in Тивлон's source with the options
+                           listed there. The DLLs can be replaced by others built
+                           from the same or a changed source.
+qt-3rdparty-*.txt          zlib, libpng, PCRE2 and HarfBuzz, built into Qt
+mingw-gcc-runtime.txt      libgcc_s_seh-1.dll and libstdc++-6.dll: GCC's runtime,
+                           GPL-3 with the GCC Runtime Library Exception
+mingw-w64-winpthreads.txt  libwinpthread-1.dll, MinGW-w64's winpthreads
+qt6-translations-l10n.txt  Qt's own texts in Russian, built into tivlon.exe
+EOT
+sed -i 's/$/\r/' "$lic"/*.txt
+# The installer's licence page reads UTF-8 only after a byte-order mark.
+{ printf '\357\273\277'; cat "$lic/tivlon.txt"; } >"$build/license.txt"
+
+# Reproducible: every file dated alike, the names in one order, no extra
+# attributes.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)}
+find "$stage" -exec touch -h -d "@$epoch" {} +
 rm -f "$out/$name.zip"
-(cd "$out" && zip -q -r -9 "$name.zip" "$name")
+(cd "$out" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -9 -D "$name.zip" -@)
 
 # What the installer puts down, and so what its uninstaller takes away:
 # these files and folders and nothing else.
@@ -75,6 +121,7 @@ makensis -V2 -NOCD \
     -DFILES="$files" \
     -DSIZE_KB="$(du -sk "$stage" | cut -f1)" \
     -DICON="$here/../data/icons/tivlon.ico" \
+    -DLICENSE="$build/license.txt" \
     -DOUTFILE="$out/tivlon-$version-setup.exe" \
     "$here/tivlon.nsi"
 

@@ -7,6 +7,9 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define NAME "Тивлон"
+!define PUBLISHER "Тивлон developers"
+; The pages' own texts in Russian, as the program is.
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Russian.nlf"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tivlon"
 !include "${FILES}"
 
@@ -26,8 +29,13 @@ VIAddVersionKey /LANG=0 "ProductName" "${NAME}"
 VIAddVersionKey /LANG=0 "FileDescription" "${NAME}: установка"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" ""
+VIAddVersionKey /LANG=0 "LegalCopyright" "© 2026 ${PUBLISHER}"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 
+; The program's licence, shown before anything is installed.
+LicenseData "${LICENSE}"
+
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -44,7 +52,7 @@ Section
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tivlon.exe,0"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${NAME}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
