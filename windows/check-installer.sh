@@ -79,7 +79,13 @@ if [ -n "$shot" ] && command -v import >/dev/null; then
     sleep 1 # the first paint
     import -window root "$shot"
 fi
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# Alt+F4 goes to the window that has the focus: under load the window
+# manager may take a while to give it, and a key pressed before then
+# closes nothing.
+xdotool windowactivate "$window" 2>/dev/null || true
+focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+wait_for 20 focused || fail "the window never took the focus"
+xdotool key --clearmodifiers alt+F4
 wait_for 20 test ! -e "/proc/$pid" || fail "the window did not close"
 echo "installer check: the Start-menu entry started $started, its window is $geometry"
 
