@@ -624,6 +624,7 @@ private slots:
     void noCommandLine();
     void underWindowManager_data();
     void underWindowManager();
+    void frameAsksForCloseOnly();
     void waylandSessionOnX();
 };
 
@@ -829,6 +830,23 @@ void TestEndToEnd::hangUpUnderNohup()
     ::kill(pid_t(t.pid()), SIGTERM);
     QVERIFY(t.waitForExit(5000));
     QCOMPARE(t.exitCode(), 0);
+}
+
+void TestEndToEnd::frameAsksForCloseOnly()
+{
+    // A fixed dialog frame: the window asks the window manager, through its
+    // Motif hints, for a title with the system menu, to be moved and closed,
+    // and for no minimise or maximise, neither as a function nor as a button.
+    // The Linux program's Qt and Wine for tivlon.exe both say so.
+    Tivlon t;
+    const QList<quint32> hints = Property(t.window, "_MOTIF_WM_HINTS", AtomsNamed({"_MOTIF_WM_HINTS"}).value(0));
+    QVERIFY2(hints.size() >= 3, "no Motif hints");
+    enum : quint32 { Functions = 1, Decorations = 2 };
+    enum : quint32 { FuncMove = 4, FuncMinimize = 8, FuncMaximize = 16, FuncClose = 32 };
+    enum : quint32 { DecorTitle = 8, DecorMenu = 16, DecorMinimize = 32, DecorMaximize = 64 };
+    QCOMPARE(hints[0] & (Functions | Decorations), Functions | Decorations);
+    QCOMPARE(hints[1] & (FuncMove | FuncClose | FuncMinimize | FuncMaximize), FuncMove | FuncClose);
+    QCOMPARE(hints[2] & (DecorTitle | DecorMenu | DecorMinimize | DecorMaximize), DecorTitle | DecorMenu);
 }
 
 void TestEndToEnd::scene()
