@@ -79,14 +79,15 @@ if [ -n "$shot" ] && command -v import >/dev/null; then
     sleep 1 # the first paint
     import -window root "$shot"
 fi
-# Alt+F4 goes to the window that has the focus: under load the window
-# manager may take a while to give it, and a key pressed before then
-# closes nothing.
-xdotool windowactivate "$window" 2>/dev/null || true
-focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
-wait_for 20 focused || fail "the window never took the focus"
-xdotool key --clearmodifiers alt+F4
-wait_for 20 test ! -e "/proc/$pid" || fail "the window did not close"
+# Alt+F4 as Windows takes it: the key goes to the program's window, and
+# the system (Wine here) turns it into the window's close. Through the X
+# window manager instead, the key closed whatever window it held focused,
+# which under load was now and then not this one yet.
+xdotool key --window "$window" --clearmodifiers alt+F4
+if ! wait_for 20 test ! -e "/proc/$pid"; then
+    echo "installer check: the windows named Тивлон: $(xdotool search --name '^Тивлон$' 2>/dev/null | tr '\n' ' ')" >&2
+    fail "the window did not close"
+fi
 echo "installer check: the Start-menu entry started $started, its window is $geometry"
 
 quiet wine "$folder/uninstall.exe" /S || fail "the silent uninstall failed"
