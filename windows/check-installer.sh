@@ -65,8 +65,11 @@ listed || fail "not in the list of installed programs"
 echo "installer check: installed silently, listed, Start-menu entry made"
 
 quiet wine start "$menu" || fail "the Start-menu entry did not start"
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Тивлон$' | head -1)
-[ -n "$window" ] || fail "no window from the Start-menu entry"
+# xdotool's own wait gives up with an X error when one of the windows Wine
+# makes and drops at start goes while it looks: the search is asked again.
+window=
+shown() { window=$(xdotool search --onlyvisible --name '^Тивлон$' 2>/dev/null | head -1); [ -n "$window" ]; }
+wait_for 60 shown || fail "no window from the Start-menu entry"
 pid=$(xdotool getwindowpid "$window")
 started=$(tr '\0' ' ' <"/proc/$pid/cmdline" | sed 's/ *$//')
 case $started in
