@@ -13,7 +13,7 @@ DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
 # Windows: MinGW-w64 with posix threads (Qt needs std::mutex and std::future),
 # Qt's source unpacked by dpkg-source, Wine and a window manager for the
 # tests, NSIS and zip for the packages.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openbox nsis zip)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openbox nsis zip osslsigncode openssl)
 # The browser edition: Debian's emscripten, fontTools to cut the fonts,
 # brotli for the site's files, Chromium for its tests (node and npm run
 # them, and npm brings their one package, puppeteer-core).
@@ -174,6 +174,24 @@ windows)
 
     stage "packages"
     windows/package.sh build-windows/build "$qt" build-windows "$version"
+    # Signing, tried with a throwaway certificate made here: the program,
+    # the installer and the uninstaller must each carry a signature that
+    # the certificate verifies.
+    signed=build-windows/signed
+    rm -rf "$signed"
+    mkdir -p "$signed"
+    password=$(head -c 18 /dev/urandom | base64)
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tivlon test signing" \
+        -addext extendedKeyUsage=codeSigning -keyout "$signed/key.pem" -out "$signed/cert.pem" 2>/dev/null
+    printf '%s' "$password" | openssl pkcs12 -export -inkey "$signed/key.pem" -in "$signed/cert.pem" \
+        -out "$signed/cert.p12" -passout stdin
+    TIVLON_SIGN_PKCS12=$signed/cert.p12 TIVLON_SIGN_PASSWORD=$password TIVLON_SIGN_KEEP=$signed/kept \
+        windows/package.sh build-windows/build "$qt" "$signed" "$version" >/dev/null
+    for f in "$signed/tivlon-$version-win64/tivlon.exe" "$signed"/kept/*; do
+        osslsigncode verify -CAfile "$signed/cert.pem" -in "$f" >"$signed/verify.log" 2>&1 ||
+            { cat "$signed/verify.log"; echo "signing: $f is not signed as it should be" >&2; exit 1; }
+    done
+    echo "signing: the program, the installer and the uninstaller verify with a throwaway certificate"
     stage_done "packages"
 
     stage "tests under Wine"

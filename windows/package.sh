@@ -46,6 +46,16 @@ while [ ${#todo[@]} -gt 0 ]; do
 done
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs $mingw-strip --strip-unneeded
 
+# Signed where a certificate is given (windows/sign.sh says how): the
+# program here, the installer and its uninstaller as makensis makes them.
+sign=()
+if [ -n "${TIVLON_SIGN_PKCS12:-}" ]; then
+    "$here/sign.sh" "$stage/tivlon.exe"
+    sign=(-DSIGN="$here/sign.sh")
+else
+    echo "package.sh: not signed: no certificate is given (TIVLON_SIGN_PKCS12 and TIVLON_SIGN_PASSWORD)" >&2
+fi
+
 # The licences of what the folder holds: the program's; Qt's LGPL-3 (with
 # the GPL-3 it builds on), where Qt's source is, and the libraries Qt
 # builds in; the GCC runtime and winpthreads of MinGW-w64; Qt's Russian
@@ -116,7 +126,7 @@ files=$build/$name.nsh
     echo '!macroend'
 } >"$files"
 
-makensis -V2 -NOCD \
+makensis -V2 -NOCD "${sign[@]}" \
     -DVERSION="$version" \
     -DFILES="$files" \
     -DSIZE_KB="$(du -sk "$stage" | cut -f1)" \

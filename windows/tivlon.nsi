@@ -12,6 +12,10 @@ SetCompressor /SOLID lzma
 LoadLanguageFile "${NSISDIR}\Contrib\Language files\Russian.nlf"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tivlon"
 !include "${FILES}"
+!ifdef SIGN
+    !finalize '"${SIGN}" "%1"'
+    !uninstfinalize '"${SIGN}" "%1"'
+!endif
 
 Name "${NAME}"
 OutFile "${OUTFILE}"
