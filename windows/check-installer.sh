@@ -85,9 +85,21 @@ fi
 # Alt+F4 as Windows takes it: the key goes to the program's window, and
 # the system (Wine here) turns it into the window's close. Through the X
 # window manager instead, the key closed whatever window it held focused,
-# which under load was now and then not this one yet.
-xdotool key --window "$window" --clearmodifiers alt+F4
-if ! wait_for 20 test ! -e "/proc/$pid"; then
+# which under load was now and then not this one yet. Wine may make the
+# window's X window anew while it settles, and a key sent to the old one
+# never arrives: each X window the program shows gets Alt+F4 once. (xdotool
+# fails on the key's release when the press has closed the window already,
+# so its status says nothing.)
+pressed=
+closed_or_press() {
+    [ -e "/proc/$pid" ] || return 0
+    if shown && [ "$window" != "$pressed" ]; then
+        pressed=$window
+        xdotool key --window "$window" --clearmodifiers alt+F4 2>/dev/null || true
+    fi
+    return 1
+}
+if ! wait_for 20 closed_or_press; then
     echo "installer check: the windows named Тивлон: $(xdotool search --name '^Тивлон$' 2>/dev/null | tr '\n' ' ')" >&2
     fail "the window did not close"
 fi
