@@ -389,9 +389,20 @@ public:
         }
     }
 
+    // The window input goes to. Wine may make the program's X window anew
+    // while it settles; input sent to the one that has gone never arrives.
+    QString target()
+    {
+        if (ClientGeometry(window).isEmpty())
+            for (const SeenWindow &w : DisplayWindows())
+                if (w.pid == m_process.processId() && w.viewable && w.name == u"Тивлон")
+                    window = w.id;
+        return QString::number(window);
+    }
+
     void click(QPoint at)
     {
-        Xdotool({"mousemove", "--window", QString::number(window), QString::number(at.x()), QString::number(at.y()),
+        Xdotool({"mousemove", "--window", target(), QString::number(at.x()), QString::number(at.y()),
                  "click", "--delay", "0", "1"});
         // xdotool moves the pointer straight away but hands the button to
         // the server's input queue. On a busy machine the server has been
@@ -436,8 +447,8 @@ public:
         while (clipboard() != marker && waited.elapsed() < 10000)
             QThread::msleep(20);
         click({300, 400});
-        Xdotool({"key", "--window", QString::number(window), "ctrl+a"});
-        Xdotool({"key", "--window", QString::number(window), "ctrl+c"});
+        Xdotool({"key", "--window", target(), "ctrl+a"});
+        Xdotool({"key", "--window", target(), "ctrl+c"});
         QString text;
         waited.restart();
         for (;;) {
