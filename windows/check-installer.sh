@@ -90,11 +90,16 @@ fi
 # never arrives: each X window the program shows gets Alt+F4 once. (xdotool
 # fails on the key's release when the press has closed the window already,
 # so its status says nothing.)
+# Wine takes keys for a window once it is the active one, so it is made
+# active first, as a person's click on it would.
 pressed=
+focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
 closed_or_press() {
     [ -e "/proc/$pid" ] || return 0
     if shown && [ "$window" != "$pressed" ]; then
         pressed=$window
+        xdotool windowactivate "$window" 2>/dev/null || true
+        wait_for 5 focused || true
         xdotool key --window "$window" --clearmodifiers alt+F4 2>/dev/null || true
     fi
     return 1
