@@ -192,6 +192,10 @@ windows)
             { cat "$signed/verify.log"; echo "signing: $f is not signed as it should be" >&2; exit 1; }
     done
     echo "signing: the program, the installer and the uninstaller verify with a throwaway certificate"
+    # The same program packed as an older version, for the installer
+    # check's upgrade.
+    windows/package.sh build-windows/build "$qt" build-windows/older 0.0.1 >build-windows/older.log 2>&1 ||
+        { cat build-windows/older.log; exit 1; }
     stage_done "packages"
 
     stage "tests under Wine"
@@ -200,8 +204,8 @@ windows)
     winepath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
     WINEPATH="$(winepath "$qt/bin");$(winepath "$mingw_dlls");$(winepath /usr/x86_64-w64-mingw32/lib)" \
         windows/wine-session.sh build-windows/wine sh -c \
-        'ctest --test-dir build-windows/build --output-on-failure && windows/check-installer.sh "$1"' \
-        - "build-windows/tivlon-$version-setup.exe"
+        'ctest --test-dir build-windows/build --output-on-failure && windows/check-installer.sh "$1" "$2"' \
+        - "build-windows/tivlon-$version-setup.exe" build-windows/older/tivlon-0.0.1-setup.exe
     stage_done "tests under Wine"
     echo "== all stages took $((SECONDS - total)) s"
     ;;

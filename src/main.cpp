@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     WatchPlatformStart(true);
     QApplication app(qtArgc, argv);
     WatchPlatformStart(false);
+    AnnounceRunning();
     // A desktop matches the window to its launcher by these: the window
     // class and, on Wayland, the desktop file's name.
     QGuiApplication::setApplicationName(QStringLiteral("tivlon"));

@@ -1,36 +1,49 @@
 #!/usr/bin/env bash
 # Checks the installer inside a Wine session (windows/wine-session.sh):
-#   check-installer.sh SETUP.exe [SCREENSHOT.png]
-# A silent install; the program's folder, its Start-menu entry and its
-# entry in the list of installed programs; the program started from the
-# Start-menu entry shows its window (saved as a screenshot where
-# ImageMagick's import is installed) and closes; a silent uninstall then
-# leaves the drive and the registry as they were before.
+#   check-installer.sh SETUP.exe OLDER_SETUP.exe [SCREENSHOT.png]
+# OLDER_SETUP.exe is the same program packed as an older version.
+#
+# For all users: a silent install; the program's folder, its Start-menu
+# entry and its entry in the list of installed programs; the program
+# started from the Start-menu entry shows its window (saved as a
+# screenshot where ImageMagick's import is installed); while it runs, the
+# installer and the uninstaller refuse with their exit code for it; it
+# closes; a silent uninstall then leaves the drive and the registry as they
+# were before.
+# For the current user: a silent install of the older version that writes
+# nothing outside the user's profile and nothing for the machine; the
+# current version over it, the same version again, and the older one
+# refused over the current one, leaving one folder and one entry; a silent
+# uninstall then leaves the drive and the registry as they were.
 set -euo pipefail
 setup=$(realpath "$1")
-shot=${2:-}
+older=$(realpath "$2")
+shot=${3:-}
+version=$(basename "$setup" | sed 's/^tivlon-\(.*\)-setup\.exe$/\1/')
 drive=$WINEPREFIX/drive_c
-folder="$drive/Program Files/Tivlon"
-menu='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Тивлон.lnk'
-entry="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Тивлон.lnk"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tivlon'
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tivlon'
+# The exit codes the installer documents.
+exit_running=3
+exit_newer=4
 # The installed program loads its own DLLs, not the build's.
 unset WINEPATH
 
 fail() { echo "installer check: $*" >&2; exit 1; }
 # Nothing that Wine starts may hold this script's output open.
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
+# A Windows program's status, whatever it is.
+status_of() { local s=0; quiet wine "$@" || s=$?; echo "$s"; }
 # The drive without the temporary folders, where the uninstaller leaves
 # its own copy to be removed at the next start of the system.
 drive_files() { (cd "$drive" && find . -path '*/Temp' -prune -o -print | sort); }
-listed() {
-    local list found=1
-    list=$(mktemp)
-    wine uninstaller --list </dev/null >"$list" 2>/dev/null || true
-    grep -q '^Tivlon|||' "$list" && found=0
-    rm -f "$list"
-    return $found
+# The Tivlon lines of the list of installed programs.
+listed() { wine uninstaller --list </dev/null 2>/dev/null | grep -c '^Tivlon|||' || true; }
+# A value of the uninstall key under HKLM or HKCU; empty when there is none.
+value() {
+    wine reg query "$1\\$key" /v "$2" </dev/null 2>/dev/null |
+        sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | tr -d '\r'
 }
+unix_path() { winepath -u "$1" 2>/dev/null; }
 wait_for() { # seconds, then a command that must come true
     local until=$((SECONDS + $1))
     shift
@@ -39,30 +52,49 @@ wait_for() { # seconds, then a command that must come true
         sleep 0.2
     done
 }
+same_drive() { # before, after, what it means when they differ
+    [ "$1" = "$2" ] && return 0
+    diff <(echo "$1") <(echo "$2") >&2 || true
+    fail "$3"
+}
+uninstall() { # the folder; the uninstaller goes on from a copy of itself,
+    # and its work is done when the folder has gone
+    quiet wine "$1/uninstall.exe" /S || fail "the silent uninstall failed"
+    wait_for 60 test ! -e "$1" || fail "the program's folder $1 is still there"
+}
 
-# A check that fails takes its installation away again, so that the next
+# A check that fails takes its installations away again, so that the next
 # run in this prefix starts from the same drive.
 pid=
 take_away() {
-    local status=$?
-    if [ "$status" -ne 0 ] && [ -e "$folder/uninstall.exe" ]; then
+    local status=$? root location
+    if [ "$status" -ne 0 ]; then
         [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-        quiet wine "$folder/uninstall.exe" /S || true
-        wait_for 60 test ! -e "$folder" || true
+        for root in HKLM HKCU; do
+            location=$(value "$root" InstallLocation)
+            [ -n "$location" ] && [ -e "$(unix_path "$location")/uninstall.exe" ] || continue
+            quiet wine "$(unix_path "$location")/uninstall.exe" /S || true
+            wait_for 60 test ! -e "$(unix_path "$location")" || true
+        done
     fi
     exit "$status"
 }
 trap take_away EXIT
 
 before=$(drive_files)
-listed && fail "an older installation is there"
+[ "$(listed)" -eq 0 ] || fail "an older installation is there"
 
+# For all users, as an administrator installs it by default.
+folder="$drive/Program Files/Tivlon"
+menu='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Тивлон.lnk'
+entry="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Тивлон.lnk"
 quiet wine "$setup" /S || fail "the silent install failed"
 [ -f "$folder/tivlon.exe" ] || fail "no tivlon.exe in $folder"
 [ -f "$folder/uninstall.exe" ] || fail "no uninstaller in $folder"
 [ -f "$entry" ] || fail "no Start-menu entry"
-listed || fail "not in the list of installed programs"
-echo "installer check: installed silently, listed, Start-menu entry made"
+[ "$(listed)" -eq 1 ] || fail "not once in the list of installed programs"
+[ "$(value HKLM InstallLocation)" = 'C:\Program Files\Tivlon' ] || fail "the machine's uninstall key names no folder"
+echo "installer check: installed silently for all users, listed, Start-menu entry made"
 
 quiet wine start "$menu" || fail "the Start-menu entry did not start"
 # xdotool's own wait gives up with an X error when one of the windows Wine
@@ -82,6 +114,13 @@ if [ -n "$shot" ] && command -v import >/dev/null; then
     sleep 1 # the first paint
     import -window root "$shot"
 fi
+# Its files cannot be replaced while it runs: silently, both refuse.
+s=$(status_of "$setup" /S)
+[ "$s" -eq $exit_running ] || fail "the installer, with the program running, ended with $s"
+s=$(status_of "$folder/uninstall.exe" /S '_?=C:\Program Files\Tivlon')
+[ "$s" -eq $exit_running ] || fail "the uninstaller, with the program running, ended with $s"
+[ -f "$folder/tivlon.exe" ] || fail "the program's files went while it ran"
+echo "installer check: with the program running, the installer and the uninstaller end with $exit_running"
 # Alt+F4 as Windows takes it: the key goes to the program's window, and
 # the system (Wine here) turns it into the window's close. Through the X
 # window manager instead, the key closed whatever window it held focused,
@@ -108,18 +147,56 @@ if ! wait_for 20 closed_or_press; then
     echo "installer check: the windows named Тивлон: $(xdotool search --name '^Тивлон$' 2>/dev/null | tr '\n' ' ')" >&2
     fail "the window did not close"
 fi
+pid=
 echo "installer check: the Start-menu entry started $started, its window is $geometry"
 
-quiet wine "$folder/uninstall.exe" /S || fail "the silent uninstall failed"
-# The uninstaller goes on from a copy of itself; its work is done when the
-# folder has gone.
-wait_for 60 test ! -e "$folder" || fail "the program's folder is still there"
+uninstall "$folder"
 wait_for 10 test ! -e "$entry" || fail "the Start-menu entry is still there"
-listed && fail "still in the list of installed programs"
-quiet wine reg query "$key" && fail "the uninstall key is still in the registry"
-after=$(drive_files)
-if [ "$before" != "$after" ]; then
-    diff <(echo "$before") <(echo "$after") >&2 || true
-    fail "the uninstaller left changes on the drive"
-fi
+[ "$(listed)" -eq 0 ] || fail "still in the list of installed programs"
+quiet wine reg query "HKLM\\$key" && fail "the uninstall key is still in the registry"
+same_drive "$before" "$(drive_files)" "the uninstaller left changes on the drive"
 echo "installer check: uninstalled silently, nothing left"
+
+# For the current user. The installer asks for no elevation of its own
+# (a standard account runs it as it is), and writes only in the profile.
+grep -aq 'level="highestAvailable"' "$setup" || fail "the installer's manifest asks for more than the account has"
+quiet wine "$older" /S /CurrentUser || fail "the silent install for the current user failed"
+location=$(value HKCU InstallLocation)
+case $location in
+'C:\users\'*'\AppData\Local\Programs\Tivlon') ;;
+*) fail "the install for the current user went to '$location'" ;;
+esac
+folder=$(unix_path "$location")
+profile=./${folder#"$drive/"}
+profile=${profile%%/AppData/*}
+[ -f "$folder/tivlon.exe" ] || fail "no tivlon.exe in $folder"
+[ -f "$drive/${profile#./}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Тивлон.lnk" ] ||
+    fail "no Start-menu entry of the user's own"
+[ -z "$(value HKLM InstallLocation)" ] || fail "the install for the current user wrote the machine's uninstall key"
+same_drive "$(grep -v "^$profile/" <<<"$before")" "$(drive_files | grep -v "^$profile/")" \
+    "the install for the current user wrote outside the profile"
+files=$(cd "$folder" && find . | sort)
+echo "installer check: installed silently for the current user in $location"
+
+quiet wine "$setup" /S /CurrentUser || fail "the install over the older version failed"
+quiet wine "$setup" /S /CurrentUser || fail "the install over the same version failed"
+[ "$(value HKCU DisplayVersion)" = "$version" ] || fail "version $(value HKCU DisplayVersion) is listed after the upgrade"
+s=$(status_of "$older" /S /CurrentUser)
+[ "$s" -eq $exit_newer ] || fail "the older version over the current one ended with $s"
+[ "$(listed)" -eq 1 ] || fail "$(listed) entries in the list of installed programs after the upgrades"
+[ "$(value HKCU InstallLocation)" = "$location" ] || fail "the upgrade moved the folder"
+[ "$(cd "$folder" && find . | sort)" = "$files" ] || fail "the upgrade left other files in $folder"
+[ "$(find "$(dirname "$folder")" -mindepth 1 -maxdepth 1 | wc -l)" -eq 1 ] ||
+    fail "more than one folder in $(dirname "$folder")"
+echo "installer check: over the older and the same version one folder and one entry, version $version; the older one refused with $exit_newer"
+
+uninstall "$folder"
+[ "$(listed)" -eq 0 ] || fail "still in the list of installed programs"
+quiet wine reg query "HKCU\\$key" && fail "the user's uninstall key is still in the registry"
+# The user's programs folder is the system's own, kept for other programs
+# as Windows keeps it.
+programs=./$(dirname "${folder#"$drive/"}")
+after=$(drive_files)
+grep -qxF "$programs" <<<"$before" || after=$(grep -vxF "$programs" <<<"$after")
+same_drive "$before" "$after" "the uninstaller left changes in the profile"
+echo "installer check: uninstalled silently for the current user, nothing left"

@@ -43,3 +43,8 @@ QString SilentDisplay();
 // the close box does. A signal the program was started ignoring (nohup)
 // stays ignored.
 void CloseOnQuitRequest(QWidget *window);
+
+// Lets the program's installer see that it runs, so that it can ask for
+// it to be closed before its files are replaced: on Windows a named mutex
+// held while the program lives; nothing elsewhere.
+void AnnounceRunning();

@@ -62,6 +62,11 @@ void CloseOnQuitRequest(QWidget *)
     // A page is not asked to quit: closing its tab ends it at once.
 }
 
+void AnnounceRunning()
+{
+    // Nothing is installed: each page load fetches the program anew.
+}
+
 namespace {
 
 // The faces the window is drawn in, built in as resources, cut down to

@@ -1,12 +1,15 @@
 // Windows: the system tells a window its frame itself, the design's own
 // families (or their TrueType twins) are normally installed, a window
-// always opens, and the session's end reaches the window as a close.
+// always opens, the session's end reaches the window as a close, and the
+// installer looks for a mutex to tell that the program runs.
 
 #include "desktop.h"
 
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+
+#include <windows.h>
 
 QMargins FrameBeforeMap(QWidget *window)
 {
@@ -48,4 +51,13 @@ void CloseOnQuitRequest(QWidget *)
 {
     // Qt closes the windows itself when the session ends (WM_ENDSESSION),
     // through the same close event as the close box.
+}
+
+void AnnounceRunning()
+{
+    // Held until the process ends, when the system releases it. The
+    // installer and the uninstaller ask for Тивлон to be closed while it is
+    // there, since Windows keeps a running program's files from being
+    // replaced.
+    CreateMutexW(nullptr, FALSE, L"Tivlon.Running");
 }

@@ -356,3 +356,9 @@ void CloseOnQuitRequest(QWidget *window)
         window->close();
     });
 }
+
+void AnnounceRunning()
+{
+    // The package manager replaces a running program's files safely: the
+    // program keeps the ones it opened.
+}
