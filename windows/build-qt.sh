@@ -40,23 +40,9 @@ fi
 
 work=$prefix.work
 rm -rf "$work" "$prefix"
-mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
-
-# A private source list: bookworm's source index without touching /etc/apt.
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-    >"$work/apt/sources.list"
-apt_opts=(
-    -o "Dir::Etc::SourceList=$work/apt/sources.list"
-    -o "Dir::Etc::SourceParts=$work/apt/parts"
-    -o "Dir::State::Lists=$work/apt/lists"
-    -o "APT::Sandbox::User=root"
-)
+mkdir -p "$work"
 echo "Qt for Windows: fetching qt6-base $version source" >&2
-apt-get "${apt_opts[@]}" update -q >"$work/apt.log"
-(cd "$work" && apt-get "${apt_opts[@]}" source --download-only -q "qt6-base=$version" >>"$work/apt.log")
-# apt has checked the files against the signed index; the .dsc signature
-# itself is not checked again here.
-dpkg-source --no-check -x "$work/qt6-base_$version.dsc" "$work/src" >>"$work/apt.log" 2>&1
+"$here/../tools/qtbase-source.sh" "$work" "$version"
 
 echo "Qt for Windows: configuring (qtbase $upstream, ${jobs} jobs)" >&2
 mkdir -p "$work/build"
