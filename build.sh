@@ -192,9 +192,11 @@ windows)
             { cat "$signed/verify.log"; echo "signing: $f is not signed as it should be" >&2; exit 1; }
     done
     echo "signing: the program, the installer and the uninstaller verify with a throwaway certificate"
-    # The same program packed as an older version, for the installer
-    # check's upgrade.
-    windows/package.sh build-windows/build "$qt" build-windows/older 0.0.1 >build-windows/older.log 2>&1 ||
+    # The same program packed as an older version, with a file the current
+    # one no longer has, for the installer check's upgrade.
+    echo "A file of version 0.0.1 that later versions do not have." >build-windows/obsolete.txt
+    windows/package.sh build-windows/build "$qt" build-windows/older 0.0.1 build-windows/obsolete.txt \
+        >build-windows/older.log 2>&1 ||
         { cat build-windows/older.log; exit 1; }
     stage_done "packages"
 

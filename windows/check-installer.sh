@@ -10,11 +10,13 @@
 # installer and the uninstaller refuse with their exit code for it; it
 # closes; a silent uninstall then leaves the drive and the registry as they
 # were before.
-# For the current user: a silent install of the older version that writes
-# nothing outside the user's profile and nothing for the machine; the
-# current version over it, the same version again, and the older one
-# refused over the current one, leaving one folder and one entry; a silent
-# uninstall then leaves the drive and the registry as they were.
+# For the current user: a silent install of the older version (which has a
+# file the current one has not) that writes nothing outside the user's
+# profile and nothing for the machine; the current version over it, the
+# same version again, and the older one refused over the current one,
+# leaving one entry and one folder with the current version's files and
+# nothing else; a silent uninstall then leaves the drive and the registry
+# as they were.
 set -euo pipefail
 setup=$(realpath "$1")
 older=$(realpath "$2")
@@ -33,6 +35,17 @@ fail() { echo "installer check: $*" >&2; exit 1; }
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
 # A Windows program's status, whatever it is.
 status_of() { local s=0; quiet wine "$@" || s=$?; echo "$s"; }
+# The status of a Windows command line given as it is, unquoted: wine
+# quotes each argument with a space in it, and the uninstaller's _? must
+# come last and bare. cmd waits for a program a batch file starts.
+status_of_line() {
+    local bat s=0
+    bat=$(mktemp --suffix=.bat)
+    printf '@%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$1" >"$bat"
+    quiet wine cmd /c "Z:${bat//\//\\}" || s=$?
+    rm -f "$bat"
+    echo "$s"
+}
 # The drive without the temporary folders, where the uninstaller leaves
 # its own copy to be removed at the next start of the system.
 drive_files() { (cd "$drive" && find . -path '*/Temp' -prune -o -print | sort); }
@@ -40,10 +53,11 @@ drive_files() { (cd "$drive" && find . -path '*/Temp' -prune -o -print | sort); 
 listed() { wine uninstaller --list </dev/null 2>/dev/null | grep -c '^Tivlon|||' || true; }
 # A value of the uninstall key under HKLM or HKCU; empty when there is none.
 value() {
-    wine reg query "$1\\$key" /v "$2" </dev/null 2>/dev/null |
+    { wine reg query "$1\\$key" /v "$2" </dev/null 2>/dev/null || true; } |
         sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | tr -d '\r'
 }
-unix_path() { winepath -u "$1" 2>/dev/null; }
+# A path on drive C: as this script sees it.
+unix_path() { local p=${1#[Cc]:\\}; echo "$drive/${p//\\//}"; }
 wait_for() { # seconds, then a command that must come true
     local until=$((SECONDS + $1))
     shift
@@ -108,6 +122,7 @@ case $started in
 'C:\Program Files\Tivlon\tivlon.exe'*) ;;
 *) fail "the Start-menu entry started $started" ;;
 esac
+files=$(cd "$folder" && find . | sort)
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
 [ "$geometry" = 692x473 ] || fail "the window is $geometry"
 if [ -n "$shot" ] && command -v import >/dev/null; then
@@ -117,7 +132,7 @@ fi
 # Its files cannot be replaced while it runs: silently, both refuse.
 s=$(status_of "$setup" /S)
 [ "$s" -eq $exit_running ] || fail "the installer, with the program running, ended with $s"
-s=$(status_of "$folder/uninstall.exe" /S '_?=C:\Program Files\Tivlon')
+s=$(status_of_line '"C:\Program Files\Tivlon\uninstall.exe" /S _?=C:\Program Files\Tivlon')
 [ "$s" -eq $exit_running ] || fail "the uninstaller, with the program running, ended with $s"
 [ -f "$folder/tivlon.exe" ] || fail "the program's files went while it ran"
 echo "installer check: with the program running, the installer and the uninstaller end with $exit_running"
@@ -175,19 +190,23 @@ profile=${profile%%/AppData/*}
 [ -z "$(value HKLM InstallLocation)" ] || fail "the install for the current user wrote the machine's uninstall key"
 same_drive "$(grep -v "^$profile/" <<<"$before")" "$(drive_files | grep -v "^$profile/")" \
     "the install for the current user wrote outside the profile"
-files=$(cd "$folder" && find . | sort)
+[ -f "$folder/obsolete.txt" ] || fail "the older version has no file of its own"
 echo "installer check: installed silently for the current user in $location"
 
 quiet wine "$setup" /S /CurrentUser || fail "the install over the older version failed"
 quiet wine "$setup" /S /CurrentUser || fail "the install over the same version failed"
-[ "$(value HKCU DisplayVersion)" = "$version" ] || fail "version $(value HKCU DisplayVersion) is listed after the upgrade"
+one_installation() {
+    [ "$(listed)" -eq 1 ] || fail "$(listed) entries in the list of installed programs $1"
+    [ "$(value HKCU InstallLocation)" = "$location" ] || fail "the folder moved $1"
+    [ "$(cd "$folder" && find . | sort)" = "$files" ] || fail "files other than the current version's in $folder $1"
+    [ "$(find "$(dirname "$folder")" -mindepth 1 -maxdepth 1 | wc -l)" -eq 1 ] ||
+        fail "more than one folder in $(dirname "$folder") $1"
+    [ "$(value HKCU DisplayVersion)" = "$version" ] || fail "version $(value HKCU DisplayVersion) is listed $1"
+}
+one_installation "after the upgrades"
 s=$(status_of "$older" /S /CurrentUser)
 [ "$s" -eq $exit_newer ] || fail "the older version over the current one ended with $s"
-[ "$(listed)" -eq 1 ] || fail "$(listed) entries in the list of installed programs after the upgrades"
-[ "$(value HKCU InstallLocation)" = "$location" ] || fail "the upgrade moved the folder"
-[ "$(cd "$folder" && find . | sort)" = "$files" ] || fail "the upgrade left other files in $folder"
-[ "$(find "$(dirname "$folder")" -mindepth 1 -maxdepth 1 | wc -l)" -eq 1 ] ||
-    fail "more than one folder in $(dirname "$folder")"
+one_installation "after the older version was refused"
 echo "installer check: over the older and the same version one folder and one entry, version $version; the older one refused with $exit_newer"
 
 uninstall "$folder"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Packs the Windows build: package.sh BUILD_DIR QT_PREFIX OUT_DIR VERSION
+# Packs the Windows build: package.sh BUILD_DIR QT_PREFIX OUT_DIR VERSION [EXTRA]
 #
 # OUT_DIR/tivlon-VERSION-win64/ gets tivlon.exe, the windows platform
 # plugin, and the DLLs that these load, found by following their imports
@@ -9,13 +9,16 @@
 # Everything is stripped, and licenses/ gets the licence texts of all of
 # it. Then the folder is zipped, with every file dated SOURCE_DATE_EPOCH
 # (the changelog's date when unset) so that two builds zip alike, and
-# makensis builds the installer from windows/tivlon.nsi.
+# makensis builds the installer from windows/tivlon.nsi. EXTRA, a file, is
+# packed beside tivlon.exe: the installer check's older version carries one
+# that the current version no longer has.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
 qt=$(realpath "$2")
 out=$(realpath -m "$3")
 version=$4
+extra=${5:-}
 mingw=x86_64-w64-mingw32
 search=("$qt/bin" "$(dirname "$($mingw-g++-posix -print-libgcc-file-name)")" "/usr/$mingw/lib")
 
@@ -25,6 +28,7 @@ rm -rf "$stage"
 mkdir -p "$stage/platforms"
 cp "$build/tivlon.exe" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+[ -z "$extra" ] || cp "$extra" "$stage/"
 
 imports() { $mingw-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
 
