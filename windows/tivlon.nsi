@@ -57,6 +57,7 @@ OutFile "${OUTFILE}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tivlon.exe"
 !define MUI_ABORTWARNING
+BrandingText "${NAME} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
@@ -88,7 +89,7 @@ VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
         ${EndIf}
         System::Call 'kernel32::CloseHandle(p r0)'
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-            "${NAME} запущен. Закройте его окно и нажмите «Повтор»." /SD IDCANCEL IDRETRY +3
+            "${NAME} запущен. Закройте его окно, затем повторите." /SD IDCANCEL IDRETRY +3
         SetErrorLevel ${EXIT_RUNNING}
         Quit
     ${Loop}
