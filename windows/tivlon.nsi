@@ -45,6 +45,7 @@ OutFile "${OUTFILE}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
+!define MULTIUSER_INIT_FUNCTIONQUIT RefuseAllUsers
 !define MULTIUSER_INIT_TEXT_ALLUSERSNOTPOSSIBLE "Установить ${NAME} для всех пользователей может только администратор. Установите его для себя: «только для текущего пользователя» (/CurrentUser)."
 ; The uninstaller finds its mode from where it is, not from the account.
 !define MULTIUSER_NOUNINSTALL
@@ -94,6 +95,11 @@ VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
         Quit
     ${Loop}
 !macroend
+
+Function RefuseAllUsers
+    SetErrorLevel 2
+    Quit
+FunctionEnd
 
 Function .onInit
     SetRegView 64
