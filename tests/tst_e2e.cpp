@@ -446,17 +446,32 @@ public:
         waited.start();
         while (clipboard() != marker && waited.elapsed() < 10000)
             QThread::msleep(20);
-        click({300, 400});
-        Xdotool({"key", "--window", target(), "ctrl+a"});
-        Xdotool({"key", "--window", target(), "ctrl+c"});
+        // Under Wine a copy has been seen to lose to the marker: Wine's
+        // clipboard takes in what another X program offers when it gets
+        // round to it, and on a busy machine that was after the program's
+        // copy. A copy that has not arrived within two seconds is made
+        // again, as a person whose copy did not take would make it.
         QString text;
         waited.restart();
+        QElapsedTimer sinceCopy;
+        int copies = 0;
         for (;;) {
+            if (!sinceCopy.isValid() || sinceCopy.elapsed() > 2000) {
+                ++copies;
+                click({300, 400});
+                Xdotool({"key", "--window", target(), "ctrl+a"});
+                Xdotool({"key", "--window", target(), "ctrl+c"});
+                sinceCopy.start();
+            }
             text = clipboard();
             if ((!text.isEmpty() && text != marker) || waited.elapsed() > 10000)
                 break;
             QThread::msleep(20);
         }
+        if (text == marker)
+            qWarning("the journal's copy never arrived: the clipboard still holds the marker");
+        else if (copies > 1)
+            qInfo("the journal arrived on copy %d", copies);
         if (!set.waitForFinished(1000)) {
             set.kill();
             set.waitForFinished();
