@@ -193,6 +193,9 @@ void TestMainForm::captionsInTheirOwnFace()
         // The face the family resolves to (a system font's name may be an alias).
         const QString family = QFontInfo(font).family();
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic), qPrintable(family));
+        // A bitmap face, which Wine's "MS Sans Serif" is, lists Cyrillic under
+        // a Russian code page and still has it drawn by a serif fallback.
+        QVERIFY2(QFontDatabase::isSmoothlyScalable(family), qPrintable(family));
         const QRawFont face = QRawFont::fromFont(font);
         for (const QChar c : text)
             if (!c.isSpace())

@@ -21,7 +21,8 @@ QStringList PlatformFamilies(const QString &designFamily)
 {
     // "MS Sans Serif" is a bitmap face whose Cyrillic depends on the system's
     // code page. Windows itself maps it to "Microsoft Sans Serif", a
-    // TrueType face with Cyrillic and the same metrics.
+    // TrueType face with Cyrillic and the same metrics, which is taken
+    // where the design family is that bitmap face.
     if (designFamily == u"MS Sans Serif")
         return {designFamily, QStringLiteral("Microsoft Sans Serif")};
     return {designFamily};

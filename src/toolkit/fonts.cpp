@@ -18,11 +18,14 @@ QString InstalledFamily(const QString &designFamily)
     // families() lists what is installed; hasFamily() would also run
     // fontconfig's substitution rules on the name, some milliseconds at start.
     static const QStringList installed = QFontDatabase::families();
-    // Installed and with Cyrillic of its own: a face without it (such as a
-    // bitmap "MS Sans Serif" made for a Western code page) has every
-    // Russian letter drawn from some other face, often a serif one.
+    // Installed, with Cyrillic of its own and drawn from outlines: a face
+    // without Cyrillic (a bitmap "MS Sans Serif" made for a Western code
+    // page) has every Russian letter drawn from some other face, often a
+    // serif one; a bitmap face comes in a few fixed sizes only, and Wine's,
+    // under a Russian code page, lists Cyrillic yet leaves it to a serif face.
     auto usable = [](const QString &family) {
-        return installed.contains(family) && QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic);
+        return installed.contains(family) && QFontDatabase::isSmoothlyScalable(family)
+               && QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic);
     };
     for (const QString &family : PlatformFamilies(designFamily))
         if (usable(family))

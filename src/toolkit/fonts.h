@@ -11,8 +11,8 @@
 // choice where it has one installed (on Windows the design family itself,
 // then its TrueType twin), else a metric-compatible family where one is
 // installed, else Qt's general or fixed system font. A family counts only
-// where it draws Cyrillic itself. It never asks Qt for a family that is not
-// installed.
+// where it draws Cyrillic itself, from outlines. It never asks Qt for a
+// family that is not installed.
 QString InstalledFamily(const QString &designFamily);
 
 // Whether a family is one of those metric-compatible stand-ins, so that
