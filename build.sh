@@ -204,11 +204,29 @@ windows)
     # The build's programs find Qt's and MinGW's DLLs where they lie.
     mingw_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
     winepath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
-    WINEPATH="$(winepath "$qt/bin");$(winepath "$mingw_dlls");$(winepath /usr/x86_64-w64-mingw32/lib)" \
-        windows/wine-session.sh build-windows/wine sh -c \
+    WINEPATH="$(winepath "$qt/bin");$(winepath "$mingw_dlls");$(winepath /usr/x86_64-w64-mingw32/lib)"
+    export WINEPATH
+    windows/wine-session.sh build-windows/wine sh -c \
         'ctest --test-dir build-windows/build --output-on-failure && windows/check-installer.sh "$1" "$2"' \
         - "build-windows/tivlon-$version-setup.exe" build-windows/older/tivlon-0.0.1-setup.exe
     stage_done "tests under Wine"
+
+    stage "fonts under Wine"
+    # Wine's own fonts, as Debian packs them, unpacked here rather than
+    # installed: installed, they would be in every Wine prefix.
+    fonts=build-windows/fonts-wine
+    if [ ! -d "$fonts/files" ]; then
+        rm -rf "$fonts"
+        mkdir -p "$fonts"
+        (cd "$fonts" && { apt-get download -q fonts-wine >/dev/null 2>&1 ||
+            { as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null &&
+                apt-get download -q fonts-wine >/dev/null; }; })
+        dpkg-deb -x "$fonts"/fonts-wine_*.deb "$fonts/unpacked"
+        mv "$fonts/unpacked/usr/share/wine/fonts" "$fonts/files"
+    fi
+    windows/wine-session.sh build-windows/wine-fonts \
+        windows/check-fonts.sh build-windows/build/tst_mainform.exe "$fonts/files"
+    stage_done "fonts under Wine"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 web)
