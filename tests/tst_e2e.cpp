@@ -469,7 +469,8 @@ public:
             QThread::msleep(20);
         }
         if (text == marker)
-            qWarning("the journal's copy never arrived: the clipboard still holds the marker");
+            qWarning("the journal's copy never arrived: the clipboard still holds the marker; %s",
+                     qPrintable(clipboardSeen()));
         else if (copies > 1)
             qInfo("the journal arrived on copy %d", copies);
         if (!set.waitForFinished(1000)) {
@@ -537,7 +538,12 @@ private:
                         .arg(QString::fromLocal8Bit(m_process.readAllStandardError()));
         else
             seen += QStringLiteral("runs");
-        seen += QStringLiteral("; the named windows on the display:");
+        return seen + namedWindows();
+    }
+
+    static QString namedWindows()
+    {
+        QString seen = QStringLiteral("; the named windows on the display:");
         for (const SeenWindow &w : DisplayWindows())
             if (!w.name.isEmpty())
                 seen += QStringLiteral("\n  0x%1 of process %2, %3: \"%4\"")
@@ -545,6 +551,29 @@ private:
                             .arg(w.pid)
                             .arg(w.viewable ? QStringLiteral("shown") : QStringLiteral("not shown"), w.name);
         return seen;
+    }
+
+    // What the test saw where a copy did not arrive: who holds the
+    // clipboard, where the keys went, and the windows on the display.
+    QString clipboardSeen()
+    {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        const xcb_atom_t clipboardAtom = Atom(c, "CLIPBOARD");
+        xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboardAtom), nullptr);
+        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const QString seen = QStringLiteral("the clipboard's owner 0x%1, the focus on 0x%2, keys sent to 0x%3 of "
+                                            "process %4 (%5)")
+                                 .arg(owner ? owner->owner : 0, 0, 16)
+                                 .arg(focus ? focus->focus : 0, 0, 16)
+                                 .arg(target().toUInt(), 0, 16)
+                                 .arg(m_process.processId())
+                                 .arg(m_process.state() == QProcess::NotRunning ? QStringLiteral("ended")
+                                                                                : QStringLiteral("running"));
+        free(owner);
+        free(focus);
+        xcb_disconnect(c);
+        return seen + namedWindows();
     }
 
     QTemporaryDir m_runtime;
