@@ -423,6 +423,33 @@ public:
         }
         xcb_disconnect(c);
     }
+    // Waits until the X focus is in the program's window.
+    bool waitForFocus(int ms)
+    {
+        const quint32 own = target().toUInt();
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        auto focused = [c, own] {
+            xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+            xcb_window_t w = f ? f->focus : XCB_NONE;
+            free(f);
+            // The focus may be on a window inside the program's.
+            while (w != XCB_NONE && w != own) {
+                xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+                w = tree && tree->parent != tree->root ? tree->parent : XCB_NONE;
+                free(tree);
+            }
+            return w == own;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        bool in = focused();
+        while (!in && waited.elapsed() < ms) {
+            QThread::msleep(5);
+            in = focused();
+        }
+        xcb_disconnect(c);
+        return in;
+    }
     void press(int event) { click({612, 31 + 24 * (event - 1)}); }
     void toggle(int category) { click({550, 175 + 13 * category}); }
 
@@ -459,6 +486,10 @@ public:
             if (!sinceCopy.isValid() || sinceCopy.elapsed() > 2000) {
                 ++copies;
                 click({300, 400});
+                // A person types once the click has put the focus there. Under
+                // load the window manager hands it over late, and keys sent
+                // before go by another road that Wine has been seen to drop.
+                waitForFocus(5000);
                 Xdotool({"key", "--window", target(), "ctrl+a"});
                 Xdotool({"key", "--window", target(), "ctrl+c"});
                 sinceCopy.start();
