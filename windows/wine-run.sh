@@ -17,6 +17,7 @@ run=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 trap 'rm -rf "$run"' EXIT
 {
     echo "@echo off"
+    echo "echo started> \"$(windows_path "$run/started")\""
     echo "set \"QT_FORCE_STDERR_LOGGING=1\""
     while IFS= read -r name; do
         case $name in
@@ -29,7 +30,25 @@ trap 'rm -rf "$run"' EXIT
     echo "exit /b %ERRORLEVEL%"
 } | sed 's/$/\r/' >"$run/run.bat"
 
-wine cmd /c "$(windows_path "$run/run.bat")" </dev/null >/dev/null 2>&1
-status=$?
-cat "$run/out"
+start() {
+    wine cmd /c "$(windows_path "$run/run.bat")" </dev/null >"$run/wine.log" 2>&1
+    status=$?
+}
+start
+# On a loaded machine Wine's cmd has been seen (twice in some 2,700
+# starts) to end at once with status 1, silent, before the batch file had
+# started the program. Where the batch file did not even begin, the
+# program has not run, so cmd is started once more, and says so; a program
+# that ran and failed is never run again.
+if [ ! -f "$run/started" ]; then
+    echo "wine-run.sh: cmd ended with status $status before the batch file ran, saying: $(cat "$run/wine.log"); started again"
+    start
+fi
+if [ -f "$run/out" ]; then
+    cat "$run/out"
+else
+    # The program never started: what Wine itself said.
+    echo "wine-run.sh: $program did not start, status $status, the batch file $([ -f "$run/started" ] && echo ran || echo "did not run"); Wine said:"
+    cat "$run/wine.log"
+fi
 exit $status
