@@ -423,8 +423,8 @@ public:
         }
         xcb_disconnect(c);
     }
-    // Waits until the X focus is in the program's window.
-    bool waitForFocus(int ms)
+    // Waits, up to ms, until the X focus is in the program's window.
+    void waitForFocus(int ms)
     {
         const quint32 own = target().toUInt();
         xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -442,13 +442,9 @@ public:
         };
         QElapsedTimer waited;
         waited.start();
-        bool in = focused();
-        while (!in && waited.elapsed() < ms) {
+        while (!focused() && waited.elapsed() < ms)
             QThread::msleep(5);
-            in = focused();
-        }
         xcb_disconnect(c);
-        return in;
     }
     void press(int event) { click({612, 31 + 24 * (event - 1)}); }
     void toggle(int category) { click({550, 175 + 13 * category}); }
