@@ -18,7 +18,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openb
 # brotli for the site's files, Chromium for its tests (node and npm run
 # them, and npm brings their one package, puppeteer-core).
 WEB_PACKAGES=(emscripten python3-fonttools brotli chromium dpkg-dev xz-utils nodejs)
-TEST_PACKAGES=(xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
+TEST_PACKAGES=(libxcb-xfixes0-dev xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -20,6 +20,7 @@
 #include <QtMath>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <csignal>
 #include <cstdio>
@@ -76,6 +77,49 @@ xcb_atom_t Atom(xcb_connection_t *c, const char *name)
     free(r);
     return a;
 }
+
+// Watches the X clipboard from its making on: waitForOwner() tells
+// whether a program has taken it since. Every taking counts, also by the
+// program that held it already, as Qt takes it again on each copy.
+class ClipboardWatch
+{
+public:
+    ClipboardWatch() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        free(xcb_xfixes_query_version_reply(m_c, xcb_xfixes_query_version(m_c, 5, 0), nullptr));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        xcb_xfixes_select_selection_input(m_c, root, Atom(m_c, "CLIPBOARD"),
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        // A round trip: the server watches from here on.
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+    ~ClipboardWatch() { xcb_disconnect(m_c); }
+    ClipboardWatch(const ClipboardWatch &) = delete;
+    ClipboardWatch &operator=(const ClipboardWatch &) = delete;
+
+    bool waitForOwner(int ms)
+    {
+        const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
+                const bool taken = (e->response_type & 0x7f) == xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY
+                                   && reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(e)->owner != XCB_NONE;
+                free(e);
+                if (taken)
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_c;
+};
 
 // A property's 32-bit values, empty where it is missing.
 QList<quint32> Property(quint32 window, const char *name, xcb_atom_t type)
@@ -449,62 +493,29 @@ public:
     void press(int event) { click({612, 31 + 24 * (event - 1)}); }
     void toggle(int category) { click({550, 175 + 13 * category}); }
 
-    // Copies the pane as a person does: a click into it, Ctrl+A, Ctrl+C.
-    // The clipboard first holds a marker, so that a slow copy is waited for
-    // rather than mistaken for the one before. The marker is seen in the
-    // clipboard before the copy: a busy machine can start xclip late enough
-    // for it to take the clipboard after the copy.
+    // Copies the pane as a person does: a click into it, Ctrl+A, Ctrl+C,
+    // and reads the clipboard once the copy has taken it. The X server says
+    // when a program takes the clipboard, and only a taking after the keys
+    // counts, so a slow copy is waited for rather than mistaken for the one
+    // before. The test puts nothing on the clipboard itself: under Wine, a
+    // copy made while another X program held the clipboard has been seen
+    // never to reach X at all.
     QStringList journal()
     {
-        const QString marker = QStringLiteral("not copied yet %1").arg(++m_copies);
-        auto clipboard = [] { return Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}); };
-        // In the foreground, it holds the clipboard until another program takes it.
-        QProcess set;
-        set.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard", "-quiet"});
-        set.waitForStarted();
-        set.write(marker.toUtf8());
-        set.closeWriteChannel();
-        set.waitForBytesWritten();
-        QElapsedTimer waited;
-        waited.start();
-        while (clipboard() != marker && waited.elapsed() < 10000)
-            QThread::msleep(20);
-        // Under Wine a copy has been seen to lose to the marker: Wine's
-        // clipboard takes in what another X program offers when it gets
-        // round to it, and on a busy machine that was after the program's
-        // copy. A copy that has not arrived within two seconds is made
-        // again, as a person whose copy did not take would make it.
-        QString text;
-        waited.restart();
-        QElapsedTimer sinceCopy;
-        int copies = 0;
-        for (;;) {
-            if (!sinceCopy.isValid() || sinceCopy.elapsed() > 2000) {
-                ++copies;
-                click({300, 400});
-                // A person types once the click has put the focus there. Under
-                // load the window manager hands it over late, and keys sent
-                // before go by another road that Wine has been seen to drop.
-                waitForFocus(5000);
-                Xdotool({"key", "--window", target(), "ctrl+a"});
-                Xdotool({"key", "--window", target(), "ctrl+c"});
-                sinceCopy.start();
-            }
-            text = clipboard();
-            if ((!text.isEmpty() && text != marker) || waited.elapsed() > 10000)
-                break;
-            QThread::msleep(20);
-        }
-        if (text == marker)
-            qWarning("the journal's copy never arrived: the clipboard still holds the marker; %s",
+        ClipboardWatch watch;
+        click({300, 400});
+        // A person types once the click has put the focus there. Under load
+        // the window manager hands it over late, and keys sent before go by
+        // another road that Wine has been seen to drop.
+        waitForFocus(5000);
+        Xdotool({"key", "--window", target(), "ctrl+a"});
+        Xdotool({"key", "--window", target(), "ctrl+c"});
+        if (!watch.waitForOwner(20000)) {
+            qWarning("the journal's copy never arrived: nothing took the clipboard after the keys; %s",
                      qPrintable(clipboardSeen()));
-        else if (copies > 1)
-            qInfo("the journal arrived on copy %d", copies);
-        if (!set.waitForFinished(1000)) {
-            set.kill();
-            set.waitForFinished();
+            return {};
         }
-        return text.split(u'\n', Qt::SkipEmptyParts);
+        return Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).split(u'\n', Qt::SkipEmptyParts);
     }
 
     QImage screenshot() const
@@ -605,7 +616,6 @@ private:
 
     QTemporaryDir m_runtime;
     QProcess m_process;
-    int m_copies = 0;
 };
 
 // Every test first needs the window; where it did not show, the failure
