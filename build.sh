@@ -54,6 +54,28 @@ setup_checks() {
     cmake -DSOURCE_DIR="$PWD" -P tests/DebCheck.cmake
 }
 
+# A failing test fails `./build.sh test`: a run that names one test and asks
+# it to fail must end with an error where that test fails, before the
+# sanitizer stages begin.
+failing_test_check() {
+    local out rc=0
+    out=$(TIVLON_TESTS='^failing_on_request$' TIVLON_FAIL_ON_REQUEST=1 ./build.sh test 2>&1) || rc=$?
+    if [ "$rc" -eq 0 ] || ! grep -q 'failing_on_request (Failed)' <<<"$out" ||
+        grep -q '^== sanitizer' <<<"$out"; then
+        echo "./build.sh test with a test that fails ended with status $rc:"
+        printf '%s\n' "$out"
+        return 1
+    fi
+}
+
+# The tests of one build, by preset; TIVLON_TESTS, a regular expression,
+# runs only the tests it names, whatever their labels.
+run_tests() {
+    local args=(--preset "$1" -j "$(nproc)")
+    [ -z "${TIVLON_TESTS:-}" ] || args+=(-R "$TIVLON_TESTS" -LE '^$')
+    ctest "${args[@]}"
+}
+
 # The Build-Depends of debian/control that are not installed yet.
 install_build_depends() {
     local unmet
@@ -124,17 +146,30 @@ test)
     stage_done "build"
 
     stage "tests"
-    setup_checks >build/setup-checks.log 2>&1 &
-    checks=$!
-    tests_rc=0
-    ctest --preset dev -j "$(nproc)" || tests_rc=$?
-    checks_rc=0
-    wait "$checks" || checks_rc=$?
-    if [ "$checks_rc" -ne 0 ]; then
-        echo "== the set-up script's checks failed:"
-        cat build/setup-checks.log
+    # The set-up script's checks run beside the tests, except in a run that
+    # names its tests (as one of those checks does).
+    checks=
+    if [ -z "${TIVLON_TESTS:-}" ]; then
+        setup_checks >build/setup-checks.log 2>&1 &
+        checks=$!
     fi
-    [ "$tests_rc" -eq 0 ] && [ "$checks_rc" -eq 0 ]
+    failed=()
+    run_tests dev || failed+=("the tests")
+    if [ -z "${TIVLON_TESTS:-}" ]; then
+        # After the tests, since it runs tests in the same build folder.
+        if ! failing_test_check >build/failing-test-check.log 2>&1; then
+            cat build/failing-test-check.log
+            failed+=("the check that a failing test fails the run")
+        fi
+        if ! wait "$checks"; then
+            cat build/setup-checks.log
+            failed+=("the set-up script's checks")
+        fi
+    fi
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "== tests: failed: ${failed[*]}" >&2
+        exit 1
+    fi
     stage_done "tests"
 
     stage "sanitizer build"
@@ -142,7 +177,10 @@ test)
     stage_done "sanitizer build"
 
     stage "sanitizer tests"
-    ctest --preset sanitize -j "$(nproc)"
+    if ! run_tests sanitize; then
+        echo "== sanitizer tests: failed" >&2
+        exit 1
+    fi
     stage_done "sanitizer tests"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
