@@ -15,7 +15,8 @@ rm -rf "$site"
 mkdir -p "$site/licenses"
 wasm=$build/src/tivlon.wasm
 # The loader shows the download's progress against the uncompressed size.
-sed "s/@WASM_BYTES@/$(stat -c %s "$wasm")/" "$here/index.html" >"$site/index.html"
+bytes=$(stat -c %s "$wasm")
+sed "s/@WASM_BYTES@/$bytes/" "$here/index.html" >"$site/index.html"
 cp "$here/loader.js" "$build/src/tivlon.js" "$wasm" "$site/"
 cp "$root/data/icons/tivlon.ico" "$site/favicon.ico"
 cp "$root/data/icons/tivlon.svg" "$site/favicon.svg"
@@ -24,6 +25,7 @@ cp "$root/data/icons/tivlon.svg" "$site/favicon.svg"
 # inside (its bundled libraries and the wasm platform's fonts), the
 # built-in fonts', the Russian Qt texts', emscripten's runtime.
 lic=$site/licenses
+qtversion=$(cat "$qt/licenses/qt-version.txt")
 cp "$root/debian/copyright" "$lic/tivlon.txt"
 cp /usr/share/common-licenses/LGPL-3 "$lic/qt-LGPL-3.txt"
 cp /usr/share/common-licenses/GPL-3 "$lic/qt-GPL-3.txt"
@@ -35,7 +37,7 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "Тивлон in the browser: what it carries and under which licences"
     echo
     echo "tivlon.txt               Тивлон itself (Expat)"
-    echo "qt-LGPL-3.txt            Qt $(cat "$qt/licenses/qt-version.txt"), linked in statically, under the"
+    echo "qt-LGPL-3.txt            Qt $qtversion, linked in statically, under the"
     echo "qt-GPL-3.txt             GNU LGPL version 3 (which builds on the GNU GPL version 3)."
     echo "                         Its source: Debian's qt6-base source package, as"
     echo "                         qt-source.txt says, built by web/build-qt.sh in Тивлон's"

@@ -35,7 +35,14 @@ trap cleanup_run EXIT
 # The display: Xvfb picks a free number and writes it to a file.
 Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$run/display" 2>/dev/null &
 pids+=("$!")
-for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
+for _ in $(seq 200); do
+    if [ -s "$run/display" ]; then break; fi
+    sleep 0.05
+done
+if [ ! -s "$run/display" ]; then
+    echo "Wine session: Xvfb named no display in 10 s" >&2
+    exit 1
+fi
 export DISPLAY=:$(tr -d '[:space:]' <"$run/display")
 
 openbox >/dev/null 2>&1 &
