@@ -139,6 +139,15 @@ void TestLifecycle::closeDuringMove()
     };
     QCOMPARE(w.texts(before), transition + Destruction(numbers));
     QVERIFY(w->ControlPanel->isEnabled());
+
+    // The release ran once: the next window's transitions keep its App.
+    OnPause = nullptr;
+    w.form.reset();
+    Window next;
+    QTest::mouseClick(next->Sig1Btn, Qt::LeftButton);
+    QVERIFY(App && Photo);
+    QCOMPARE(App->Current, App->GetState(2));
+    QCOMPARE(next.texts().last(), QStringLiteral("..Выполняется процедура перемещения к домику 2 (z2)"));
 }
 
 void TestLifecycle::destroyedWithoutClose()
