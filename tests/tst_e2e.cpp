@@ -22,8 +22,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <poll.h>
+#include <thread>
 #include <optional>
 #include <cstdlib>
 
@@ -344,6 +347,134 @@ public:
 private:
     xcb_connection_t *m_c;
     xcb_window_t m_window;
+};
+
+// A window manager that answers the question for a window's frame late,
+// as a busy one does: it names itself on the root, maps and places windows
+// as they ask, and sets _NET_FRAME_EXTENTS some time after each
+// _NET_REQUEST_FRAME_EXTENTS. It runs on a thread and a connection of its own.
+class SlowWindowManager
+{
+public:
+    SlowWindowManager(QMargins frame, int delayMs)
+        : m_c(xcb_connect(nullptr, nullptr)), m_frame(frame), m_delayMs(delayMs)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_root = screen->root;
+        const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t *taken =
+            xcb_request_check(m_c, xcb_change_window_attributes_checked(m_c, m_root, XCB_CW_EVENT_MASK, &redirect));
+        m_running = !taken;
+        free(taken);
+        if (!m_running)
+            return;
+        m_request = Atom(m_c, "_NET_REQUEST_FRAME_EXTENTS");
+        m_extents = Atom(m_c, "_NET_FRAME_EXTENTS");
+        m_check = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_check, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t check = Atom(m_c, "_NET_SUPPORTING_WM_CHECK");
+        for (xcb_window_t w : {m_root, m_check})
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, check, XCB_ATOM_WINDOW, 32, 1, &m_check);
+        const xcb_atom_t supported[] = {m_request, m_extents};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, Atom(m_c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 2,
+                            supported);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~SlowWindowManager()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        const xcb_atom_t props[] = {Atom(m_c, "_NET_SUPPORTING_WM_CHECK"), Atom(m_c, "_NET_SUPPORTED")};
+        for (xcb_atom_t prop : props)
+            xcb_delete_property(m_c, m_root, prop);
+        xcb_disconnect(m_c);
+    }
+    SlowWindowManager(const SlowWindowManager &) = delete;
+    SlowWindowManager &operator=(const SlowWindowManager &) = delete;
+
+    // Whether it took the display's window management, which a window
+    // manager that runs already holds.
+    bool running() const { return m_running; }
+    // How many windows asked for their frame.
+    int asked() const { return m_asked; }
+
+private:
+    void serve()
+    {
+        struct Due
+        {
+            xcb_window_t window;
+            qint64 at;
+        };
+        QList<Due> due;
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_stop && !xcb_connection_has_error(m_c)) {
+            while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
+                switch (e->response_type & 0x7f) {
+                case XCB_MAP_REQUEST:
+                    xcb_map_window(m_c, reinterpret_cast<xcb_map_request_event_t *>(e)->window);
+                    break;
+                case XCB_CONFIGURE_REQUEST: {
+                    const auto *r = reinterpret_cast<xcb_configure_request_event_t *>(e);
+                    // The values in the order of their mask bits, as the request gives them.
+                    const std::pair<uint16_t, uint32_t> fields[] = {
+                        {XCB_CONFIG_WINDOW_X, uint32_t(r->x)},
+                        {XCB_CONFIG_WINDOW_Y, uint32_t(r->y)},
+                        {XCB_CONFIG_WINDOW_WIDTH, r->width},
+                        {XCB_CONFIG_WINDOW_HEIGHT, r->height},
+                        {XCB_CONFIG_WINDOW_BORDER_WIDTH, r->border_width},
+                        {XCB_CONFIG_WINDOW_SIBLING, r->sibling},
+                        {XCB_CONFIG_WINDOW_STACK_MODE, r->stack_mode},
+                    };
+                    QList<uint32_t> values;
+                    for (const auto &[bit, value] : fields)
+                        if (r->value_mask & bit)
+                            values << value;
+                    xcb_configure_window(m_c, r->window, r->value_mask, values.constData());
+                    break;
+                }
+                case XCB_CLIENT_MESSAGE: {
+                    const auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
+                    if (m->type == m_request) {
+                        ++m_asked;
+                        due.append({m->window, clock.elapsed() + m_delayMs});
+                    }
+                    break;
+                }
+                }
+                free(e);
+            }
+            for (qsizetype i = due.size() - 1; i >= 0; --i) {
+                if (due[i].at > clock.elapsed())
+                    continue;
+                // left, right, top, bottom
+                const uint32_t extents[] = {uint32_t(m_frame.left()), uint32_t(m_frame.right()),
+                                            uint32_t(m_frame.top()), uint32_t(m_frame.bottom())};
+                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, due[i].window, m_extents, XCB_ATOM_CARDINAL, 32, 4,
+                                    extents);
+                due.removeAt(i);
+            }
+            xcb_flush(m_c);
+            pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
+            poll(&fd, 1, 5);
+        }
+    }
+
+    xcb_connection_t *m_c;
+    const QMargins m_frame;
+    const int m_delayMs;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_window_t m_check = XCB_WINDOW_NONE;
+    xcb_atom_t m_request = XCB_ATOM_NONE;
+    xcb_atom_t m_extents = XCB_ATOM_NONE;
+    bool m_running = false;
+    std::atomic<int> m_asked = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
 };
 
 // The window's size hints: min and max width and height.
@@ -716,6 +847,7 @@ private slots:
     void noCommandLine();
     void underWindowManager_data();
     void underWindowManager();
+    void underSlowWindowManager();
     void frameAsksForCloseOnly();
     void waylandSessionOnX();
 };
@@ -1102,6 +1234,30 @@ void TestEndToEnd::underWindowManager()
     QVERIFY(t.waitForExit(5000));
     QCOMPARE(t.exitCode(), 0);
     QCOMPARE(t.errors(), QByteArray());
+}
+
+// A window manager that tells the frame a tenth of a second after it was
+// asked, as a busy one may: the window still waits for it and is centred
+// with that frame.
+void TestEndToEnd::underSlowWindowManager()
+{
+    if (WindowManagerRuns())
+        QSKIP("the display has a window manager of its own");
+    const QMargins frame(5, 27, 9, 3); // left, top, right, bottom
+    SlowWindowManager manager(frame, 100);
+    QVERIFY(manager.running());
+    Tivlon t;
+    VERIFY_SHOWN(t);
+    QCOMPARE(manager.asked(), 1);
+    const QRect framed = ClientGeometry(t.window).marginsAdded(frame);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int dx = (framed.left() - screen.left()) - (screen.right() - framed.right());
+    const int dy = (framed.top() - screen.top()) - (screen.bottom() - framed.bottom());
+    QVERIFY2(qAbs(dx) <= 1 && qAbs(dy) <= 1,
+             qPrintable(QStringLiteral("the window with its frame is off the middle by %1, %2").arg(dx).arg(dy)));
+    SendDeleteWindow(t.window);
+    QVERIFY(t.waitForExit(5000));
+    QCOMPARE(t.exitCode(), 0);
 }
 
 // A Wayland session with no compositor to reach but an X display: Qt falls
