@@ -109,3 +109,18 @@ bool UnderWine()
     return false;
 }
 #endif
+
+QStringList ExpectedFamilies(const QString &designFamily)
+{
+    const bool fixed = designFamily == u"Courier New";
+    if (qEnvironmentVariable("TIVLON_TEST_FONTS") == u"dejavu")
+        return {fixed ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans")};
+    QStringList families;
+    if (UnderWine()) {
+        families << designFamily;
+        if (designFamily == u"MS Sans Serif")
+            families << QStringLiteral("Microsoft Sans Serif");
+    }
+    families << (fixed ? QStringLiteral("Liberation Mono") : QStringLiteral("Liberation Sans"));
+    return families;
+}

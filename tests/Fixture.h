@@ -69,3 +69,10 @@ QString StripStamp(const QString &line);
 
 // Whether the test runs as a Windows program under Wine.
 bool UnderWine();
+
+// The families a control may show for a font the window was designed with,
+// named as the fonts are installed: Liberation Sans and Mono on Linux, or
+// DejaVu where the test's font configuration has nothing else
+// (TIVLON_TEST_FONTS=dejavu); under Wine also the design family itself and
+// its TrueType twin.
+QStringList ExpectedFamilies(const QString &designFamily);

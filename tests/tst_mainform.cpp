@@ -6,7 +6,6 @@
 #include "AutomataUnit.h"
 #include "Fixture.h"
 #include "PhotoUnit.h"
-#include "toolkit/fonts.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
@@ -80,7 +79,7 @@ void TestMainForm::window()
     // edges round to device pixels too.
     const int slack = w->devicePixelRatioF() == 1.0 ? 1 : 3;
     QVERIFY2(qAbs(dx) <= slack && qAbs(dy) <= slack, qPrintable(QStringLiteral("%1, %2").arg(dx).arg(dy)));
-    QCOMPARE(w->font().family(), InstalledFamily(QStringLiteral("MS Sans Serif")));
+    QVERIFY2(ExpectedFamilies(QStringLiteral("MS Sans Serif")).contains(w->font().family()), qPrintable(w->font().family()));
     QCOMPARE(w->font().pixelSize(), 11);
 }
 
@@ -329,7 +328,7 @@ void TestMainForm::journalPane()
     QCOMPARE(m->frameShape(), QFrame::NoFrame);
     QCOMPARE(m->palette().color(QPalette::Active, QPalette::Base), QColor(0, 0, 128));
     QCOMPARE(m->palette().color(QPalette::Active, QPalette::Text), QColor(0, 255, 0));
-    QCOMPARE(m->font().family(), InstalledFamily(QStringLiteral("Courier New")));
+    QVERIFY2(ExpectedFamilies(QStringLiteral("Courier New")).contains(m->font().family()), qPrintable(m->font().family()));
     QCOMPARE(m->font().pixelSize(), 12);
     QVERIFY(m->font().bold());
     QVERIFY(QFontInfo(m->font()).fixedPitch());

@@ -5,7 +5,6 @@
 #include "Fixture.h"
 #include "PhotoUnit.h"
 #include "toolkit/desktop.h"
-#include "toolkit/fonts.h"
 #include "toolkit/pictures.h"
 #include "toolkit/shape.h"
 
@@ -402,7 +401,7 @@ void TestScene::markers()
     QCOMPARE(s->NumberLabel->parentWidget(), w->ViewPanel);
     QCOMPARE(s->NumberLabel->pos(), number);
     QCOMPARE(s->NumberLabel->text(), QString::number(s->Number));
-    QCOMPARE(s->NumberLabel->font().family(), InstalledFamily(QStringLiteral("Arial")));
+    QVERIFY2(ExpectedFamilies(QStringLiteral("Arial")).contains(s->NumberLabel->font().family()), qPrintable(s->NumberLabel->font().family()));
     QCOMPARE(s->NumberLabel->font().pointSize(), 12);
     QVERIFY(!s->NumberLabel->font().bold());
     QVERIFY(!s->NumberLabel->autoFillBackground());

@@ -3,6 +3,7 @@
 #include "desktop.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 
 bool MetricCompatible(const QString &family)
@@ -32,7 +33,10 @@ QString InstalledFamily(const QString &designFamily)
             return family;
     if (usable(standIn))
         return standIn;
-    return QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family();
+    // The system font may be named by an alias ("Sans Serif", "monospace"):
+    // the family it comes out as is the installed one.
+    return QFontInfo(QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont))
+        .family();
 }
 
 QFont FittingFont(const QFont &font, const QStringList &texts, int width)
