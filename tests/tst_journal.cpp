@@ -75,10 +75,11 @@ void TestJournal::stampReadsTheClock()
     const auto restore = qScopeGuard([clock] { JournalClock = clock; });
     Window w;
     WriteLog(lcEvents, QStringLiteral("x"));
+    // Wine's regional settings for the C locale are those of en_US.
     const QString name = QLocale::system().name();
-    const QString expected = name == u"C" ? c : name == u"en_US" ? en_US
-                                              : TimeStamp(QLocale::system(), time) + QStringLiteral(" x");
-    QCOMPARE(JournalLines().last(), expected);
+    if (name != u"C" && name != u"en_US")
+        QFAIL(qPrintable(QStringLiteral("no lines written down for the locale %1").arg(name)));
+    QCOMPARE(JournalLines().last(), name == u"C" ? c : en_US);
 }
 
 void TestJournal::filter_data()
@@ -142,10 +143,14 @@ void TestJournal::sameSecondKeepsOrder()
 void TestJournal::stampStandsFirst_data()
 {
     QTest::addColumn<QString>("locale");
-    // Latin digits; Arabic-Indic digits and a right-to-left designator;
-    // Persian digits; a right-to-left locale with Latin digits and "PM".
-    for (const char *locale : {"C", "ar_EG", "fa_IR", "he_IL", "ur_PK"})
-        QTest::newRow(locale) << QString::fromLatin1(locale);
+    QTest::addColumn<QString>("stamp"); // of 13:05:07
+    QTest::newRow("C") << "C" << "13:05:07";
+    // Arabic-Indic digits and a right-to-left designator; Persian digits;
+    // right-to-left locales with Latin digits, and with "PM".
+    QTest::newRow("ar_EG") << "ar_EG" << QStringLiteral("١:٠٥:٠٧ م");
+    QTest::newRow("fa_IR") << "fa_IR" << QStringLiteral("۱۳:۰۵:۰۷");
+    QTest::newRow("he_IL") << "he_IL" << "13:05:07";
+    QTest::newRow("ur_PK") << "ur_PK" << "1:05:07 PM";
 }
 
 // Seen from the left, every character of the stamp comes before every
@@ -153,8 +158,9 @@ void TestJournal::stampStandsFirst_data()
 void TestJournal::stampStandsFirst()
 {
     QFETCH(QString, locale);
+    QFETCH(QString, stamp);
+    QCOMPARE(TimeStamp(QLocale(locale), QTime(13, 5, 7)), stamp);
     Window w;
-    const QString stamp = TimeStamp(QLocale(locale), QTime(13, 5, 7));
     const QString text = QStringLiteral("Создается обьект состояния номер 1");
     w->LogMemo->appendPlainText(stamp + u' ' + text);
     const QTextBlock block = w->LogMemo->document()->lastBlock();
