@@ -149,20 +149,29 @@ void TestMainForm::filterList()
         QCOMPARE(w->Checks->item(i)->text(), captions[i]);
         QCOMPARE(w->Checks->item(i)->checkState(), Qt::Checked);
         QCOMPARE(w->Checks->visualItemRect(w->Checks->item(i)).height(), 13);
-        // The caption is drawn whole, not elided, in the room the style gives it.
-        QStyleOptionViewItem opt;
-        opt.initFrom(w->Checks);
-        opt.widget = w->Checks;
-        opt.font = w->Checks->font();
-        opt.fontMetrics = QFontMetrics(opt.font);
-        opt.text = captions[i];
-        opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-        opt.checkState = Qt::Checked;
-        opt.rect = w->Checks->visualItemRect(w->Checks->item(i));
-        QStyle *style = w->Checks->style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, w->Checks) + 1;
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w->Checks);
-        QVERIFY2(opt.fontMetrics.horizontalAdvance(captions[i]) <= room.width() - 2 * margin, qPrintable(captions[i]));
+    }
+    // Each caption is drawn whole, neither elided nor cut: the list draws
+    // the same pixels as a list wide enough for any caption, with nothing
+    // of that one past its own width.
+    QListWidget *list = w->Checks;
+    const QImage drawn = list->viewport()->grab().toImage();
+    const QSize size = list->size();
+    list->resize(1000, size.height());
+    const QImage wide = list->viewport()->grab().toImage();
+    list->resize(size);
+    const int width = drawn.width();
+    const QRgb ground = list->palette().color(QPalette::Base).rgb();
+    const qreal dpr = drawn.devicePixelRatio();
+    for (int i = 0; i < captions.size(); ++i) {
+        const QRect row = list->visualItemRect(list->item(i));
+        for (int y = qCeil(row.top() * dpr); y < qFloor((row.bottom() + 1) * dpr); ++y) {
+            for (int x = 0; x < wide.width(); ++x) {
+                const bool same = x < width ? wide.pixel(x, y) == drawn.pixel(x, y) : wide.pixel(x, y) == ground;
+                if (!same)
+                    QFAIL(qPrintable(QStringLiteral("\"%1\" is not whole: pixel %2, %3 of a row %4 across")
+                                         .arg(captions[i]).arg(x).arg(y).arg(width)));
+            }
+        }
     }
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(w->Sig1Btn), static_cast<QAbstractButton *>(w->Sig4Btn)})
         QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) < b->width() - 8);
