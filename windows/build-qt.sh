@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Qt for 64-bit Windows from the source of the qtbase Debian ships,
-# with MinGW-w64 and Debian's own Qt as the host Qt. Only what the program
-# loads is built: Core, Gui, Widgets, Test, the windows platform plugin and
-# the style plugin. The result lands in a cache outside the checkout, keyed
+# with MinGW-w64 and Debian's own Qt as the host Qt. Only the modules the
+# program and its tests use are built: Core, Gui, Widgets and Test, with
+# the windows platform plugin. Qt builds its Windows Vista style plugin as
+# well, which package.sh leaves out: the window draws with the classic
+# style inside Qt Widgets. The result lands in a cache outside the checkout, keyed
 # on the qtbase version and the configure options, and is built once per
 # machine; a finished build is found and reused at once.
 #

@@ -3,7 +3,8 @@
 // What differs between the platforms the program runs on, behind one
 // header. The build compiles one file for the platform it targets:
 // desktop_x11.cpp for Linux desktops (X11 and Wayland), desktop_windows.cpp
-// for Windows. The rest of the program reads the same on every platform.
+// for Windows, desktop_wasm.cpp for the browser. The rest of the program
+// reads the same on every platform.
 
 #include <QMargins>
 #include <QString>
@@ -20,7 +21,11 @@ QMargins FrameBeforeMap(QWidget *window);
 // where it has no preference.
 QStringList PlatformFamilies(const QString &designFamily);
 
-// Sleep: blocks the calling (GUI) thread for ms milliseconds.
+// The pause between two frames of a move, ms milliseconds, after which the
+// move goes on where it stopped. On the desktops it blocks the calling (GUI)
+// thread, as Windows' Sleep does; in the browser the page's one thread
+// cannot block, so the pause gives the browser its turn instead, and
+// returns once ms have passed.
 void BlockingPause(int ms);
 
 // What keeps the window from opening, as one line without the program's

@@ -337,8 +337,11 @@ void CloseOnQuitRequest(QWidget *window)
         struct sigaction action {};
         action.sa_handler = OnQuitSignal;
         sigemptyset(&action.sa_mask);
-        // A pause interrupted by the signal sleeps on; the close comes with
-        // the move's next pass of the event loop.
+        // A system call that the signal interrupts, such as a read or a
+        // write on a blocking descriptor, goes on instead of failing with
+        // EINTR. (A sleep is not restarted by it: QThread::msleep, the
+        // pause, sleeps on by itself for the time that is left.) The close
+        // comes with the move's next pass of the event loop.
         action.sa_flags = SA_RESTART;
         // A signal ignored from the start stays ignored: nohup, or a shell
         // that starts a program in the background, wants it so.
