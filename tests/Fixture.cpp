@@ -57,8 +57,11 @@ void Window::enterState(int k, const Face &face)
 QStringList Window::texts(int from) const
 {
     QStringList out;
+    // An empty pane is still one empty block: it has no line to give.
+    if (from >= lineCount())
+        return out;
     const QTextDocument *doc = form->LogMemo->document();
-    for (QTextBlock b = doc->findBlockByNumber(from); b.isValid() && from < lineCount(); b = b.next())
+    for (QTextBlock b = doc->findBlockByNumber(from); b.isValid(); b = b.next())
         out.append(StripStamp(b.text()));
     return out;
 }

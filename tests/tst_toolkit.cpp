@@ -34,8 +34,8 @@ void TestToolkit::stamp_data()
     QTest::newRow("de_DE afternoon") << "de_DE" << afternoon << "13:05:07";
     QTest::newRow("ru_RU morning") << "ru_RU" << morning << "09:05:07";
     QTest::newRow("ru_RU afternoon") << "ru_RU" << afternoon << "13:05:07";
-    // The designator stands first, and the long format's own words give way
-    // to the short format's separator.
+    // The designator stands first, and the words between the long format's
+    // numbers give way to a colon.
     QTest::newRow("ko_KR morning") << "ko_KR" << morning << QStringLiteral("오전 9:05:07");
     QTest::newRow("ko_KR afternoon") << "ko_KR" << afternoon << QStringLiteral("오후 1:05:07");
     QTest::newRow("fi_FI morning") << "fi_FI" << morning << "9.05.07";

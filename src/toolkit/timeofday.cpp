@@ -92,8 +92,6 @@ QString StampFormat(const QLocale &locale)
 
     QString sep = Separator(longFormat);
     if (sep.isEmpty())
-        sep = Separator(locale.timeFormat(QLocale::ShortFormat));
-    if (sep.isEmpty())
         sep = QStringLiteral(":");
     const QString quotedSep = u'\'' + QString(sep).replace(u'\'', QStringLiteral("''")) + u'\'';
 
