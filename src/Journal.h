@@ -3,8 +3,8 @@
 // The journal: the one channel through which the automaton, the chart and
 // the figure tell what they do. Each line is the time of day, one blank
 // and the text, written only if its category is ticked in the window's
-// filter. MainUnit defines the writer, since its window holds both the
-// filter and the pane.
+// filter. The writer reaches both, the filter and the pane, through the
+// window MainForm at every call.
 
 #include <QString>
 #include <QTime>
@@ -25,3 +25,21 @@ void WriteLog(int category, const QString &text);
 // The clock a line's stamp reads: the local time of day. Tests may swap it.
 using TClock = QTime (*)();
 extern TClock JournalClock;
+
+// While a hold lives, the journal's lines gather in it instead of going to
+// the pane, each stamped and filtered as it is written. The window holds
+// them while it makes its states and gives them to the pane in one edit:
+// one layout pass and one scroll-bar update instead of one for each line.
+class TJournalHold
+{
+public:
+    TJournalHold();
+    ~TJournalHold();
+    TJournalHold(const TJournalHold &) = delete;
+    TJournalHold &operator=(const TJournalHold &) = delete;
+    // The lines held so far, one a line, and the hold ended.
+    QString Release();
+
+private:
+    QString m_lines;
+};

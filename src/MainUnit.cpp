@@ -6,74 +6,33 @@
 #include "PhotoUnit.h"
 #include "StateUnit.h"
 #include "WindowParts.h"
+#include "toolkit/captions.h"
 #include "toolkit/classiclook.h"
 #include "toolkit/fonts.h"
 #include "toolkit/pictures.h"
 #include "toolkit/placement.h"
-#include "toolkit/timeofday.h"
+#include "toolkit/russiantexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
-#include <QLocale>
 #include <QShowEvent>
-#include <QStyleOptionViewItem>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QTime>
 
 #include <utility>
 
 TMainForm *MainForm = nullptr;
 TApp *App = nullptr;
 TPhoto *Photo = nullptr;
-TClock JournalClock = QTime::currentTime;
 
 namespace {
-
-// While the window makes its states, the journal's lines gather here and
-// go to the pane in one edit: one layout pass and one scroll-bar update
-// instead of one for each line.
-QString *HeldLines = nullptr;
-
-class TLineHold
-{
-public:
-    TLineHold() { HeldLines = &m_lines; }
-    ~TLineHold() { HeldLines = nullptr; }
-    TLineHold(const TLineHold &) = delete;
-    TLineHold &operator=(const TLineHold &) = delete;
-    // The lines held so far, one a line, and the hold ended.
-    QString Release()
-    {
-        HeldLines = nullptr;
-        return std::exchange(m_lines, QString());
-    }
-
-private:
-    QString m_lines;
-};
 
 void ReleaseObjects()
 {
     delete std::exchange(Photo, nullptr);
     delete std::exchange(App, nullptr);
-}
-
-// The width the list's style leaves a caption: from where it puts the text
-// beside the check box to the item's end, less the room it keeps free on
-// either side of the text.
-int CaptionRoom(const QListWidget *list, QSize itemSize)
-{
-    QStyleOptionViewItem opt;
-    opt.initFrom(list);
-    opt.widget = list;
-    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    opt.rect = QRect(QPoint(0, 0), itemSize);
-    const QStyle *style = list->style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, list) + 1;
-    return itemSize.width() - style->subElementRect(QStyle::SE_ItemViewItemText, &opt, list).left() - 2 * margin;
 }
 
 // The house icon at the sizes a task bar, a dock and a switcher show, for
@@ -90,25 +49,6 @@ void GiveProgramIcon()
 }
 
 } // namespace
-
-void WriteLog(int category, const QString &text)
-{
-    if (!MainForm)
-        return;
-    const QListWidgetItem *item = MainForm->Checks->item(category);
-    if (!item || item->checkState() != Qt::Checked)
-        return;
-    // Qt's system locale is fixed for the process.
-    static const QLocale locale = QLocale::system();
-    const QString line = TimeStamp(locale, JournalClock()) + u' ' + text;
-    if (HeldLines) {
-        if (!HeldLines->isEmpty())
-            *HeldLines += u'\n';
-        *HeldLines += line;
-        return;
-    }
-    MainForm->LogMemo->appendPlainText(line);
-}
 
 QWidget *MainView()
 {
@@ -185,22 +125,15 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     lineOption.setTextDirection(Qt::LeftToRight);
     LogMemo->document()->setDefaultTextOption(lineOption);
 
-    // The metric-compatible family runs a little wider than the one the
-    // list was laid out for, and a slightly narrower face keeps every caption
-    // whole. Any other family, a fallback such as DejaVu, is measured, and
-    // the captions in fixed room narrowed just enough to stay whole.
+    // The captions in fixed room stay whole in whatever family draws them:
+    // the list's, and the label's lines where the family is not the
+    // metric-compatible one the label was measured for.
     const QSize itemSize(Checks->width() - 2 * Checks->frameWidth(), 13);
-    QStringList captions;
-    for (int i = 0; i < Checks->count(); ++i) {
+    for (int i = 0; i < Checks->count(); ++i)
         Checks->item(i)->setSizeHint(itemSize);
-        captions << Checks->item(i)->text();
-    }
-    QFont checksFont = Checks->font();
-    checksFont.setStretch(82);
-    if (!MetricCompatible(checksFont.family())) {
-        checksFont = FittingFont(Checks->font(), captions, CaptionRoom(Checks, itemSize));
+    const QFont checksFont = CheckListFont(Checks, itemSize);
+    if (!MetricCompatible(Checks->font().family()))
         Label1->setFont(FittingFont(Label1->font(), Label1->text().split(u'\n'), Label1->contentsRect().width()));
-    }
     Checks->setFont(checksFont);
     Checks->setItemDelegate(new TCheckListDelegate(Checks));
 
@@ -230,7 +163,7 @@ void TMainForm::FormCreate()
 
     // Each line is stamped and filtered by WriteLog as it is written; the
     // pane takes them together, in their order, once the states are made.
-    TLineHold hold;
+    TJournalHold hold;
 
     App = new TApp;
     App->AddState(new TState1(App, 70, 130));

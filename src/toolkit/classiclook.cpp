@@ -3,33 +3,14 @@
 #include "pictures.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QPainter>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTranslator>
 
 void UseClassicLook()
 {
     if (QApplication::style()->name().compare(u"windows", Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStringLiteral("windows"));
-}
-
-void UseRussianToolkitTexts()
-{
-    static QPointer<QTranslator> installed; // goes with the application that owns it
-    QCoreApplication *app = QCoreApplication::instance();
-    if (installed || !app)
-        return;
-    auto *texts = new QTranslator(app);
-    // Built in, or else where the system keeps Qt's translations.
-    const bool loaded = texts->load(QStringLiteral(":/translations/qtbase_ru.qm"))
-        || texts->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (loaded && QCoreApplication::installTranslator(texts))
-        installed = texts;
-    else
-        delete texts;
 }
 
 TCheckListDelegate::TCheckListDelegate(QObject *parent)

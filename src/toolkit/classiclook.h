@@ -1,8 +1,7 @@
 #pragma once
 
 // The class library's look, as far as Qt does not have it by default: the
-// classic style, the check list's three-dimensional boxes, and Qt's own
-// texts in Russian.
+// classic style and the check list's three-dimensional boxes.
 
 #include <QList>
 #include <QPixmap>
@@ -14,11 +13,6 @@
 // application's style; Qt's Windows style draws all of it from lines and
 // fills, with no pictures to read.
 void UseClassicLook();
-
-// Qt's own texts (the context menu of a text pane, a scroll bar's menu) in
-// Russian, as the class library's resources are, whatever the user's locale.
-// Installed once for the application; later calls do nothing.
-void UseRussianToolkitTexts();
 
 // The check boxes of a check list box, drawn three-dimensional: the classic
 // sunken box, dark on its upper and left edges and light on its lower and
