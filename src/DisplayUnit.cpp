@@ -2,6 +2,7 @@
 
 #include "toolkit/desktop.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -15,9 +16,22 @@
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+
+// A message as Qt gave it, its context copied: the handler it is passed on
+// to formats it once, as it would have formatted it at once.
+struct THeldMessage
+{
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+
 // What Qt said while its platform started, held back until it has started:
 // on a failure only the one line is written.
-QList<std::pair<QtMsgType, QString>> heldBack;
+QList<THeldMessage> heldBack;
 
 void Pass(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -30,7 +44,7 @@ void Pass(QtMsgType type, const QMessageLogContext &context, const QString &mess
 void StartHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        heldBack.append({type, qFormatLogMessage(type, context, message)});
+        heldBack.append({type, context.file, context.line, context.function, context.category, message});
         return;
     }
     // Only now, on the way out, is it worth asking what is missing. Qt's
@@ -84,8 +98,10 @@ void WatchPlatformStart(bool on)
         deadline.join();
     }
     qInstallMessageHandler(previousHandler);
-    const QMessageLogContext none;
-    for (const auto &[type, line] : std::as_const(heldBack))
-        Pass(type, none, line);
+    auto orNull = [](const QByteArray &text) { return text.isNull() ? nullptr : text.constData(); };
+    for (const THeldMessage &held : std::as_const(heldBack)) {
+        const QMessageLogContext context(orNull(held.file), held.line, orNull(held.function), orNull(held.category));
+        Pass(held.type, context, held.text);
+    }
     heldBack.clear();
 }

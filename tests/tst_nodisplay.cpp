@@ -1,5 +1,7 @@
 // The program started where it cannot open its window: it names what is
 // missing in one line on stderr and ends with status 1, not with an abort.
+// Where the window opens, what Qt said while its platform started is
+// written afterwards, once, as Qt's own message pattern formats it.
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,19 @@ QString FreeDisplay()
             return QStringLiteral(":%1").arg(n);
 }
 
+// Whether the process has a handler of its own for the signal, as Linux
+// tells in the process's status.
+bool Catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 } // namespace
 
 class TestNoDisplay : public QObject
@@ -31,6 +46,8 @@ private slots:
     void refuses_data();
     void refuses();
     void stoppedDisplay();
+    void heldMessage_data();
+    void heldMessage();
 };
 
 void TestNoDisplay::refuses_data()
@@ -121,6 +138,61 @@ void TestNoDisplay::stoppedDisplay()
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
              QStringLiteral("tivlon: display %1 does not answer\n").arg(display));
+}
+
+void TestNoDisplay::heldMessage_data()
+{
+    QTest::addColumn<QString>("pattern"); // QT_MESSAGE_PATTERN; empty: unset
+    QTest::addColumn<QString>("prefix");  // what the pattern puts before the message
+    QTest::newRow("Qt's own pattern") << QString() << QString();
+    QTest::newRow("type and message") << "[%{type}] %{message}"
+                                      << "[warning] ";
+    QTest::newRow("category and message") << "%{category}: %{message}"
+                                          << "default: ";
+}
+
+void TestNoDisplay::heldMessage()
+{
+    // A runtime folder that others may read makes Qt warn while the
+    // platform starts, and the window opens all the same.
+    QFETCH(QString, pattern);
+    QFETCH(QString, prefix);
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                      | QFile::ExeOther));
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (pattern.isEmpty())
+        e.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    else
+        e.insert(QStringLiteral("QT_MESSAGE_PATTERN"), pattern);
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(TIVLON_BIN), {});
+    QVERIFY(p.waitForStarted());
+    const auto stop = qScopeGuard([&p] {
+        p.kill();
+        p.waitForFinished();
+    });
+    // The program takes SIGTERM once its window is made, well after the
+    // start's messages are written; then SIGTERM closes the window as its
+    // close box does.
+    QByteArray err;
+    QTRY_VERIFY2_WITH_TIMEOUT((err += p.readAllStandardError(), Catches(p.processId(), SIGTERM)),
+                              qPrintable(QStringLiteral("the program never took SIGTERM; it %1, stderr: \"%2\"")
+                                             .arg(p.state() == QProcess::NotRunning ? "has ended" : "runs",
+                                                  QString::fromLocal8Bit(err))),
+                              20000);
+    p.terminate();
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    const QString warning = QStringLiteral("QStandardPaths: wrong permissions on runtime directory %1, 0755 instead of 0700")
+                                .arg(runtime.path());
+    QCOMPARE(QString::fromLocal8Bit(err), prefix + warning + u'\n');
 }
 
 QTEST_GUILESS_MAIN(TestNoDisplay)
