@@ -241,8 +241,9 @@ windows)
     stage "tests under Wine"
     # The build's programs find Qt's and MinGW's DLLs where they lie.
     mingw_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-    winepath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
-    WINEPATH="$(winepath "$qt/bin");$(winepath "$mingw_dlls");$(winepath /usr/x86_64-w64-mingw32/lib)"
+    # shellcheck source=windows/windows-path.sh
+    . windows/windows-path.sh
+    WINEPATH="$(windows_path "$qt/bin");$(windows_path "$mingw_dlls");$(windows_path /usr/x86_64-w64-mingw32/lib)"
     export WINEPATH
     windows/wine-session.sh build-windows/wine sh -c \
         'ctest --test-dir build-windows/build --output-on-failure && windows/check-installer.sh "$1" "$2"' \

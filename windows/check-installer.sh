@@ -18,6 +18,8 @@
 # nothing else; a silent uninstall then leaves the drive and the registry
 # as they were.
 set -euo pipefail
+# shellcheck source=windows/windows-path.sh
+. "$(dirname "$0")/windows-path.sh"
 setup=$(realpath "$1")
 older=$(realpath "$2")
 shot=${3:-}
@@ -42,7 +44,7 @@ status_of_line() {
     local bat s=0
     bat=$(mktemp --suffix=.bat)
     printf '@%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$1" >"$bat"
-    quiet wine cmd /c "Z:${bat//\//\\}" || s=$?
+    quiet wine cmd /c "$(windows_path "$bat")" || s=$?
     rm -f "$bat"
     echo "$s"
 }

@@ -11,7 +11,8 @@ set -uo pipefail
 program=$1
 shift
 
-windows_path() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+# shellcheck source=windows/windows-path.sh
+. "$(dirname "$0")/windows-path.sh"
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 trap 'rm -rf "$run"' EXIT
