@@ -186,11 +186,12 @@ test)
     ;;
 windows)
     total=$SECONDS
-    version=$(sed -n 's/^project(tivlon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
     stage "setup"
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     stage_done "setup"
 
+    # The changelog's version, which CMake takes for the program's resources.
+    version=$(dpkg-parsechangelog -l debian/changelog -S Version)
     # Dates inside what is built (resources, the zip, the installer) are
     # the changelog's, so that two builds give the same files.
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
