@@ -80,10 +80,14 @@ uninstall() { # the folder; the uninstaller goes on from a copy of itself,
 }
 
 # A check that fails takes its installations away again, so that the next
-# run in this prefix starts from the same drive.
+# run in this prefix starts from the same drive: each by its uninstaller
+# where there is one, then, since an uninstall may be what failed, by hand
+# whatever is left: the uninstall keys, and every file and folder that the
+# drive did not have when the check began.
 pid=
+before=
 take_away() {
-    local status=$? root location
+    local status=$? root location path gone=
     if [ "$status" -ne 0 ]; then
         [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
         for root in HKLM HKCU; do
@@ -92,6 +96,19 @@ take_away() {
             quiet wine "$(unix_path "$location")/uninstall.exe" /S || true
             wait_for 60 test ! -e "$(unix_path "$location")" || true
         done
+        for root in HKLM HKCU; do
+            quiet wine reg delete "$root\\$key" /f || true
+        done
+        if [ -n "$before" ]; then
+            # Sorted, a folder comes before what it holds: each new folder
+            # goes whole.
+            while IFS= read -r path; do
+                [ -z "$gone" ] || [ "${path#"$gone/"}" = "$path" ] || continue
+                echo "installer check: taking away what is left: $path" >&2
+                rm -rf "${drive:?}/$path"
+                gone=$path
+            done < <(drive_files | grep -vxF -f <(echo "$before") || true)
+        fi
     fi
     exit "$status"
 }
