@@ -52,7 +52,13 @@ status_of_line() {
 # its own copy to be removed at the next start of the system.
 drive_files() { (cd "$drive" && find . -path '*/Temp' -prune -o -print | sort); }
 # The Tivlon lines of the list of installed programs.
-listed() { wine uninstaller --list </dev/null 2>/dev/null | grep -c '^Tivlon|||' || true; }
+# Where Wine's uninstaller cannot list them, the count is empty, which no
+# comparison of a number passes.
+listed() {
+    local all
+    all=$(wine uninstaller --list </dev/null 2>/dev/null) || { echo "installer check: Wine's uninstaller did not list the programs" >&2; return 1; }
+    grep -c '^Tivlon|||' <<<"$all" || true
+}
 # A value of the uninstall key under HKLM or HKCU; empty when there is none.
 value() {
     { wine reg query "$1\\$key" /v "$2" </dev/null 2>/dev/null || true; } |
@@ -187,7 +193,7 @@ echo "installer check: the Start-menu entry started $started, its window is $geo
 uninstall "$folder"
 wait_for 10 test ! -e "$entry" || fail "the Start-menu entry is still there"
 [ "$(listed)" -eq 0 ] || fail "still in the list of installed programs"
-quiet wine reg query "HKLM\\$key" && fail "the uninstall key is still in the registry"
+if quiet wine reg query "HKLM\\$key"; then fail "the uninstall key is still in the registry"; fi
 same_drive "$before" "$(drive_files)" "the uninstaller left changes on the drive"
 echo "installer check: uninstalled silently, nothing left"
 
@@ -230,7 +236,7 @@ echo "installer check: over the older and the same version one folder and one en
 
 uninstall "$folder"
 [ "$(listed)" -eq 0 ] || fail "still in the list of installed programs"
-quiet wine reg query "HKCU\\$key" && fail "the user's uninstall key is still in the registry"
+if quiet wine reg query "HKCU\\$key"; then fail "the user's uninstall key is still in the registry"; fi
 # The user's programs folder is the system's own, kept for other programs
 # as Windows keeps it.
 programs=./$(dirname "${folder#"$drive/"}")
