@@ -246,6 +246,8 @@ void TestScene::closedOutlines()
                     QCOMPARE(grab.pixel(x * dpr + dx, y * dpr + dy), p);
             grid[y + 1][x + 1] = p == qRgb(0, 0, 0) ? Outline : p == fill ? Fill : Other;
         }
+    // The grid as text, for a failing check only: it is built where one
+    // fails, not on every check that passes.
     auto dump = [&] {
         QString text;
         for (const QList<Kind> &row : std::as_const(grid)) {
@@ -253,8 +255,13 @@ void TestScene::closedOutlines()
                 text += QStringLiteral(".#o?")[int(k)];
             text += u'\n';
         }
-        return qPrintable(text);
+        return text;
     };
+#define VERIFY_GRID(condition) \
+    do { \
+        if (!(condition)) \
+            QFAIL(qPrintable(QStringLiteral(#condition " at (%1, %2)\n").arg(x).arg(y) + dump())); \
+    } while (false)
 
     // What can be reached from the ring without crossing the outline.
     QList<QList<bool>> outside(grid.size(), QList<bool>(grid[0].size(), false));
@@ -276,8 +283,8 @@ void TestScene::closedOutlines()
     for (int y = 1; y <= box.height(); ++y)
         for (int x = 1; x <= box.width(); ++x) {
             const Kind k = grid[y][x];
-            QVERIFY2(k == Outline || outside[y][x] == (k != Fill), dump()); // a gap lets the fill out
-            QVERIFY2(k != Other || outside[y][x], dump());
+            VERIFY_GRID(k == Outline || outside[y][x] == (k != Fill)); // a gap lets the fill out
+            VERIFY_GRID(k != Other || outside[y][x]);
             filled += k == Fill;
             if (k != Outline)
                 continue;
@@ -289,11 +296,14 @@ void TestScene::closedOutlines()
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     byOutside |= outside[y + dy][x + dx];
-            QVERIFY2(byOutside, dump());
-            QVERIFY2(grid[y][box.width() + 1 - x] == Outline && grid[box.height() + 1 - y][x] == Outline, dump());
+            VERIFY_GRID(byOutside);
+            VERIFY_GRID(grid[y][box.width() + 1 - x] == Outline && grid[box.height() + 1 - y][x] == Outline);
         }
-    QVERIFY2(top && bottom && left && right, dump());
-    QVERIFY2(filled > 0, dump());
+#undef VERIFY_GRID
+    if (!(top && bottom && left && right))
+        QFAIL(qPrintable(QStringLiteral("the outline misses a side of the box\n") + dump()));
+    if (filled == 0)
+        QFAIL(qPrintable(QStringLiteral("nothing filled\n") + dump()));
 }
 
 void TestScene::moveKeepsLooks()
