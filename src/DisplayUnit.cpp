@@ -61,8 +61,13 @@ void StartHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 
 // A display that takes the connection and never answers (a stopped X
 // server) would hold Qt's first request for ever. The start is given this
-// long; then the program says so and ends.
-constexpr std::chrono::seconds StartLimit{10};
+// long; then the program says so and ends. A build for the tests may give
+// it less, so that a check of a silent display need not wait out the ten
+// seconds each time.
+#ifndef TIVLON_START_LIMIT_MS
+#define TIVLON_START_LIMIT_MS 10000
+#endif
+constexpr std::chrono::milliseconds StartLimit{TIVLON_START_LIMIT_MS};
 
 std::mutex startLock;
 std::condition_variable startDone;

@@ -36,6 +36,21 @@ bool Catches(qint64 pid, int signal)
     return false;
 }
 
+// The test's environment with a runtime folder of the program's own and
+// these changes: NAME=value set, a bare NAME removed.
+QProcessEnvironment Environment(const QTemporaryDir &runtime, const QStringList &changes)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const QString &entry : changes) {
+        if (entry.contains(u'='))
+            e.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        else
+            e.remove(entry);
+    }
+    return e;
+}
+
 } // namespace
 
 class TestNoDisplay : public QObject
@@ -45,6 +60,7 @@ class TestNoDisplay : public QObject
 private slots:
     void refuses_data();
     void refuses();
+    void stoppedDisplay_data();
     void stoppedDisplay();
     void heldMessage_data();
     void heldMessage();
@@ -80,16 +96,8 @@ void TestNoDisplay::refuses()
     QFETCH(QStringList, env);
     QFETCH(QString, line);
     QTemporaryDir runtime;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    for (const QString &entry : env) {
-        if (entry.contains(u'='))
-            e.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-        else
-            e.remove(entry);
-    }
     QProcess p;
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(Environment(runtime, env));
     p.setWorkingDirectory(runtime.path()); // where a core dump would land
     p.start(QStringLiteral(TIVLON_BIN), {});
     QVERIFY(p.waitForFinished(20000));
@@ -104,10 +112,26 @@ void TestNoDisplay::refuses()
     QCOMPARE(QDir(runtime.path()).entryList(QDir::Files), QStringList());
 }
 
+void TestNoDisplay::stoppedDisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("env"); // NAME=value; a bare NAME is removed
+    // The program itself waits its ten seconds; a build of it with a short
+    // limit is told the same of every other way to reach the display.
+    QTest::newRow("the program's own limit") << QStringLiteral(TIVLON_BIN) << QStringList{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QTest::newRow("asked for by name") << QStringLiteral(TIVLON_SHORT_START_BIN)
+                                       << QStringList{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"};
+    QTest::newRow("X after Wayland in a Wayland session")
+        << QStringLiteral(TIVLON_SHORT_START_BIN)
+        << QStringList{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"};
+}
+
 void TestNoDisplay::stoppedDisplay()
 {
     // An X server that takes the connection and then never answers, as a
     // stopped one does: the start is given its time, then told.
+    QFETCH(QString, program);
+    QFETCH(QStringList, env);
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         QSKIP("no Xvfb to stop");
     QProcess server;
@@ -125,15 +149,11 @@ void TestNoDisplay::stoppedDisplay()
     });
 
     QTemporaryDir runtime;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    e.insert(QStringLiteral("DISPLAY"), display);
-    e.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    e.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess p;
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(TIVLON_BIN), {});
-    QVERIFY(p.waitForFinished(40000));
+    p.setProcessEnvironment(Environment(runtime, QStringList{"DISPLAY=" + display} + env));
+    p.start(program, {});
+    if (!p.waitForFinished(40000))
+        QFAIL(qPrintable("still running after 40 s, its errors so far: " + QString::fromLocal8Bit(p.readAllStandardError())));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
