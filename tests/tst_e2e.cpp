@@ -4,6 +4,7 @@
 
 #include "ChartTable.h"
 #include "MainUnit.h"
+#include "XDisplay.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -18,9 +19,6 @@
 #include <QSet>
 #include <QThread>
 #include <QtMath>
-
-#include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 
 #include <atomic>
 #include <csignal>
@@ -49,243 +47,6 @@ QString Run(const QString &program, const QStringList &args, int timeoutMs = 100
 
 QString Xdotool(const QStringList &args) { return Run(QStringLiteral("xdotool"), args); }
 
-// Asks the window to close, as a window manager does for its close box.
-void SendDeleteWindow(quint32 window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    auto atom = [c](const char *name) {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-        free(r);
-        return a;
-    };
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = atom("WM_PROTOCOLS");
-    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
-    // A round trip, so that the server has handled the message before this
-    // connection goes; a bare flush and disconnect can lose it.
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
-}
-
-xcb_atom_t Atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return a;
-}
-
-// Watches the X clipboard from its making on: waitForOwner() tells
-// whether a program has taken it since. Every taking counts, also by the
-// program that held it already, as Qt takes it again on each copy.
-class ClipboardWatch
-{
-public:
-    ClipboardWatch() : m_c(xcb_connect(nullptr, nullptr))
-    {
-        free(xcb_xfixes_query_version_reply(m_c, xcb_xfixes_query_version(m_c, 5, 0), nullptr));
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        xcb_xfixes_select_selection_input(m_c, root, Atom(m_c, "CLIPBOARD"),
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
-        // A round trip: the server watches from here on.
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-    ~ClipboardWatch() { xcb_disconnect(m_c); }
-    ClipboardWatch(const ClipboardWatch &) = delete;
-    ClipboardWatch &operator=(const ClipboardWatch &) = delete;
-
-    bool waitForOwner(int ms)
-    {
-        const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
-        if (!xfixes || !xfixes->present)
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < ms) {
-            while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
-                const bool taken = (e->response_type & 0x7f) == xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY
-                                   && reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(e)->owner != XCB_NONE;
-                free(e);
-                if (taken)
-                    return true;
-            }
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
-private:
-    xcb_connection_t *m_c;
-};
-
-// A property's 32-bit values, empty where it is missing.
-QList<quint32> Property(quint32 window, const char *name, xcb_atom_t type)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(c, name), type, 0, 1024), nullptr);
-    QList<quint32> values;
-    if (r && r->format == 32) {
-        const auto *v = static_cast<const quint32 *>(xcb_get_property_value(r));
-        values = QList<quint32>(v, v + xcb_get_property_value_length(r) / 4);
-    }
-    free(r);
-    xcb_disconnect(c);
-    return values;
-}
-
-QList<quint32> AtomsNamed(const QList<const char *> &names)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    QList<quint32> atoms;
-    for (const char *name : names)
-        atoms << Atom(c, name);
-    xcb_disconnect(c);
-    return atoms;
-}
-
-quint32 RootWindow()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const quint32 root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_disconnect(c);
-    return root;
-}
-
-// A window on the display as a search for it sees it.
-struct SeenWindow
-{
-    quint32 id = 0;
-    qint64 pid = 0; // as the window says, 0 where it does not
-    QString name;
-    bool viewable = false;
-};
-
-// Every window on the display, the frames of a window manager and what they
-// hold included. A window that goes while it is read is passed over: under
-// Wine windows come and go while a program starts, and a search that stops
-// at the first error, as xdotool's does, then finds nothing.
-QList<SeenWindow> DisplayWindows()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const xcb_atom_t pidAtom = Atom(c, "_NET_WM_PID");
-    const xcb_atom_t nameAtom = Atom(c, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
-    auto text = [](xcb_get_property_reply_t *r, bool utf8Text) {
-        QString t;
-        if (r && r->format == 8) {
-            const auto *v = static_cast<const char *>(xcb_get_property_value(r));
-            const int n = xcb_get_property_value_length(r);
-            t = utf8Text ? QString::fromUtf8(v, n) : QString::fromLatin1(v, n);
-        }
-        free(r);
-        return t;
-    };
-    QList<SeenWindow> seen;
-    QList<xcb_window_t> level{xcb_setup_roots_iterator(xcb_get_setup(c)).data->root};
-    while (!level.isEmpty()) {
-        // Each level's questions go out together and are answered in one round trip.
-        QList<xcb_query_tree_cookie_t> trees;
-        for (const xcb_window_t w : std::as_const(level))
-            trees << xcb_query_tree(c, w);
-        QList<xcb_window_t> next;
-        for (const xcb_query_tree_cookie_t cookie : std::as_const(trees)) {
-            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, cookie, nullptr);
-            if (tree) {
-                const xcb_window_t *children = xcb_query_tree_children(tree);
-                next += QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree));
-            }
-            free(tree);
-        }
-        struct Asked
-        {
-            xcb_get_window_attributes_cookie_t attributes;
-            xcb_get_property_cookie_t pid, name, oldName;
-        };
-        QList<Asked> asked;
-        for (const xcb_window_t w : std::as_const(next))
-            asked << Asked{xcb_get_window_attributes(c, w), xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                           xcb_get_property(c, 0, w, nameAtom, utf8, 0, 256),
-                           xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256)};
-        for (qsizetype i = 0; i < next.size(); ++i) {
-            SeenWindow w;
-            w.id = next[i];
-            xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr);
-            w.viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            free(a);
-            xcb_get_property_reply_t *pid = xcb_get_property_reply(c, asked[i].pid, nullptr);
-            if (pid && pid->format == 32 && xcb_get_property_value_length(pid) == 4)
-                w.pid = *static_cast<const quint32 *>(xcb_get_property_value(pid));
-            free(pid);
-            w.name = text(xcb_get_property_reply(c, asked[i].name, nullptr), true);
-            const QString oldName = text(xcb_get_property_reply(c, asked[i].oldName, nullptr), false);
-            if (w.name.isEmpty())
-                w.name = oldName;
-            seen << w;
-        }
-        level = next;
-    }
-    xcb_disconnect(c);
-    return seen;
-}
-
-// Whether a window manager runs: the root names its check window, which
-// names itself.
-bool WindowManagerRuns()
-{
-    const QList<quint32> check = Property(RootWindow(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
-    return check.size() == 1 && Property(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) == check;
-}
-
-// The outer rectangle of what holds the window on the root: the window
-// manager's frame, or the window itself without one.
-QRect OuterGeometry(quint32 window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_window_t w = window;
-    for (;;) {
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-        const bool top = !tree || tree->parent == tree->root;
-        const xcb_window_t parent = tree ? tree->parent : XCB_WINDOW_NONE;
-        free(tree);
-        if (top)
-            break;
-        w = parent;
-    }
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    QRect r;
-    if (g)
-        r = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-    free(g);
-    xcb_disconnect(c);
-    return r;
-}
-
-// The window's own rectangle on the root. (xdotool's getwindowgeometry
-// counts a window manager's frame offset twice.)
-QRect ClientGeometry(quint32 window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    QRect r;
-    if (g) {
-        xcb_translate_coordinates_reply_t *t =
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, g->root, 0, 0), nullptr);
-        if (t)
-            r = QRect(t->dst_x, t->dst_y, g->width, g->height);
-        free(t);
-    }
-    free(g);
-    xcb_disconnect(c);
-    return r;
-}
-
 // openbox on the test's display while it lives, with Alt+F4 bound to close.
 class WindowManager
 {
@@ -313,40 +74,6 @@ public:
 private:
     QTemporaryDir m_home;
     QProcess m_process;
-};
-
-// A panel along the top of the screen, as a desktop's task bar: a dock
-// window that reserves its strip, so that the work area starts below it.
-class TopPanel
-{
-public:
-    explicit TopPanel(int height) : m_c(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_window = xcb_generate_id(m_c);
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, screen->width_in_pixels,
-                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        const xcb_atom_t dock = Atom(m_c, "_NET_WM_WINDOW_TYPE_DOCK");
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, Atom(m_c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-                            32, 1, &dock);
-        // left, right, top, bottom, then where along its edge each one lies
-        const quint32 strut[12] = {0, 0, quint32(height), 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u, 0, 0};
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, Atom(m_c, "_NET_WM_STRUT_PARTIAL"),
-                            XCB_ATOM_CARDINAL, 32, 12, strut);
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, Atom(m_c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
-                            4, strut);
-        xcb_map_window(m_c, m_window);
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-    ~TopPanel()
-    {
-        xcb_destroy_window(m_c, m_window);
-        xcb_disconnect(m_c);
-    }
-
-private:
-    xcb_connection_t *m_c;
-    xcb_window_t m_window;
 };
 
 // A window manager that answers the question for a window's frame late,
@@ -477,22 +204,6 @@ private:
     std::thread m_thread;
 };
 
-// The window's size hints: min and max width and height.
-QList<quint32> SizeHints(quint32 window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_get_property_reply_t *r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr);
-    QList<quint32> hints;
-    if (r && xcb_get_property_value_length(r) >= 9 * 4) {
-        const auto *v = static_cast<const quint32 *>(xcb_get_property_value(r));
-        hints = {v[0], v[5], v[6], v[7], v[8]}; // flags, min w, min h, max w, max h
-    }
-    free(r);
-    xcb_disconnect(c);
-    return hints;
-}
-
 // The program to drive: the one built beside this test, or the command
 // in TIVLON_E2E_PROGRAM (such as the Windows build under Wine).
 QStringList ProgramCommand()
@@ -584,42 +295,19 @@ public:
         // seen to let the button up only after the next click's move: it
         // came up over the next control, and the click was lost. So the next
         // move waits until the server has let go of the button.
-        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         QElapsedTimer waited;
         waited.start();
-        for (;;) {
-            xcb_query_pointer_reply_t *p = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
-            const bool held = p && (p->mask & XCB_BUTTON_MASK_1);
-            free(p);
-            if (!held || waited.elapsed() > 5000)
-                break;
+        while (FirstButtonHeld() && waited.elapsed() <= 5000)
             QThread::msleep(1);
-        }
-        xcb_disconnect(c);
     }
     // Waits, up to ms, until the X focus is in the program's window.
     void waitForFocus(int ms)
     {
         const quint32 own = target().toUInt();
-        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-        auto focused = [c, own] {
-            xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-            xcb_window_t w = f ? f->focus : XCB_NONE;
-            free(f);
-            // The focus may be on a window inside the program's.
-            while (w != XCB_NONE && w != own) {
-                xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-                w = tree && tree->parent != tree->root ? tree->parent : XCB_NONE;
-                free(tree);
-            }
-            return w == own;
-        };
         QElapsedTimer waited;
         waited.start();
-        while (!focused() && waited.elapsed() < ms)
+        while (!FocusWithin(own) && waited.elapsed() < ms)
             QThread::msleep(5);
-        xcb_disconnect(c);
     }
     void press(int event) { click({612, 31 + 24 * (event - 1)}); }
     void toggle(int category) { click({550, 175 + 13 * category}); }
@@ -707,42 +395,20 @@ private:
                         .arg(QString::fromLocal8Bit(m_process.readAllStandardError()));
         else
             seen += QStringLiteral("runs");
-        return seen + namedWindows();
-    }
-
-    static QString namedWindows()
-    {
-        QString seen = QStringLiteral("; the named windows on the display:");
-        for (const SeenWindow &w : DisplayWindows())
-            if (!w.name.isEmpty())
-                seen += QStringLiteral("\n  0x%1 of process %2, %3: \"%4\"")
-                            .arg(w.id, 0, 16)
-                            .arg(w.pid)
-                            .arg(w.viewable ? QStringLiteral("shown") : QStringLiteral("not shown"), w.name);
-        return seen;
+        return seen + NamedWindows();
     }
 
     // What the test saw where a copy did not arrive: who holds the
     // clipboard, where the keys went, and the windows on the display.
     QString clipboardSeen()
     {
-        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-        const xcb_atom_t clipboardAtom = Atom(c, "CLIPBOARD");
-        xcb_get_selection_owner_reply_t *owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboardAtom), nullptr);
-        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        const QString seen = QStringLiteral("the clipboard's owner 0x%1, the focus on 0x%2, keys sent to 0x%3 of "
-                                            "process %4 (%5)")
-                                 .arg(owner ? owner->owner : 0, 0, 16)
-                                 .arg(focus ? focus->focus : 0, 0, 16)
-                                 .arg(target().toUInt(), 0, 16)
-                                 .arg(m_process.processId())
-                                 .arg(m_process.state() == QProcess::NotRunning ? QStringLiteral("ended")
-                                                                                : QStringLiteral("running"));
-        free(owner);
-        free(focus);
-        xcb_disconnect(c);
-        return seen + namedWindows();
+        return ClipboardAndFocus()
+               + QStringLiteral(", keys sent to 0x%1 of process %2 (%3)")
+                     .arg(target().toUInt(), 0, 16)
+                     .arg(m_process.processId())
+                     .arg(m_process.state() == QProcess::NotRunning ? QStringLiteral("ended")
+                                                                    : QStringLiteral("running"))
+               + NamedWindows();
     }
 
     QTemporaryDir m_runtime;
@@ -1063,7 +729,7 @@ void TestEndToEnd::frameAsksForCloseOnly()
     // and for no minimise or maximise, neither as a function nor as a button.
     // The Linux program's Qt and Wine for tivlon.exe both say so.
     Tivlon t;
-    const QList<quint32> hints = Property(t.window, "_MOTIF_WM_HINTS", AtomsNamed({"_MOTIF_WM_HINTS"}).value(0));
+    const QList<quint32> hints = Property(t.window, "_MOTIF_WM_HINTS", Atom("_MOTIF_WM_HINTS"));
     QVERIFY2(hints.size() >= 3, "no Motif hints");
     enum : quint32 { Functions = 1, Decorations = 2 };
     enum : quint32 { FuncMove = 4, FuncMinimize = 8, FuncMaximize = 16, FuncClose = 32 };
@@ -1223,11 +889,9 @@ void TestEndToEnd::underWindowManager()
     QVERIFY2(qAbs(dx) <= slack && qAbs(dy) <= slack, qPrintable(QStringLiteral("off by %1, %2").arg(dx).arg(dy)));
     // The window manager can close the window but not resize or maximise it.
     const QList<quint32> allowed = Property(t.window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
-    const QList<quint32> atoms = AtomsNamed({"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_RESIZE",
-                                             "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"});
-    QVERIFY(allowed.contains(atoms[0]));
-    for (quint32 action : atoms.mid(1))
-        QVERIFY(!allowed.contains(action));
+    QVERIFY(allowed.contains(Atom("_NET_WM_ACTION_CLOSE")));
+    for (const char *action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        QVERIFY2(!allowed.contains(Atom(action)), action);
 
     // Alt+F4, as a person presses it: the window manager asks the window to close.
     Xdotool({"key", "alt+F4"});
