@@ -264,8 +264,16 @@ public:
         // Shown is not yet painted: wait for the face on house 1, wherever
         // the display's density puts it.
         const QPoint face = (Centre[1] + QPoint(0, -8)) * (geometry.width() / 692.0);
-        const bool painted = QTest::qWaitFor([this, face] { return screenshot().pixel(face) == qRgb(255, 255, 0); }, 10000);
-        Q_UNUSED(painted); // each test checks what it sees
+        QRgb seen = 0;
+        if (!QTest::qWaitFor([&] { return (seen = screenshot().pixel(face) & 0xFFFFFF) == 0xFFFF00; }, 10000))
+            notShown = QStringLiteral("the window 0x%1 showed at %2, %3 but the face's yellow never came at %4, %5: "
+                                      "the pixel there is #%6")
+                           .arg(window, 0, 16)
+                           .arg(geometry.x())
+                           .arg(geometry.y())
+                           .arg(face.x())
+                           .arg(face.y())
+                           .arg(seen, 6, 16, QChar(u'0'));
     }
     ~Tivlon()
     {
@@ -334,7 +342,9 @@ public:
                      qPrintable(clipboardSeen()));
             return {};
         }
-        return Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).split(u'\n', Qt::SkipEmptyParts);
+        // Every line as it came, an empty one too; only nothing at all is no line.
+        const QString text = Run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+        return text.isEmpty() ? QStringList() : text.split(u'\n');
     }
 
     QImage screenshot() const
@@ -415,9 +425,9 @@ private:
     QProcess m_process;
 };
 
-// Every test first needs the window; where it did not show, the failure
-// says what was there instead.
-#define VERIFY_SHOWN(t) QVERIFY2((t).window, qPrintable((t).notShown))
+// Every test first needs the window, shown and painted; where it did not
+// show, the failure says what was there instead.
+#define VERIFY_SHOWN(t) QVERIFY2((t).notShown.isEmpty(), qPrintable((t).notShown))
 
 // A journal line as its stamp and its text. The stamp's form follows the
 // regional settings of the system the program runs on, so it is not
@@ -429,6 +439,15 @@ QPair<QString, QString> SplitStamp(const QString &line)
     while (at < line.size() && !(line[at].script() == QChar::Script_Cyrillic || line.mid(at, 2) == u".."))
         ++at;
     return {line.left(at).trimmed(), line.mid(at)};
+}
+
+// The lines as copied, one a line in quotes, for a failure to show.
+QString Quoted(const QStringList &lines)
+{
+    QString text = QStringLiteral("%1 lines:").arg(lines.size());
+    for (const QString &l : lines)
+        text += QStringLiteral("\n  \"%1\"").arg(l);
+    return text;
 }
 
 QStringList Texts(const QStringList &lines)
@@ -537,7 +556,7 @@ void TestEndToEnd::startUp()
     QCOMPARE(hints.mid(1), (QList<quint32>{692, 473, 692, 473}));
 
     const QStringList lines = t.journal();
-    QCOMPARE(lines.size(), 10);
+    QVERIFY2(lines.size() == 10, qPrintable(Quoted(lines)));
     QStringList expected;
     for (int n = 1; n <= 5; ++n)
         expected << QStringLiteral("Создается обьект состояния номер %1").arg(n)
@@ -559,7 +578,7 @@ void TestEndToEnd::rightToLeftLocaleCopiesInOrder()
     VERIFY_SHOWN(t);
     const QRegularExpression form(QStringLiteral("^[٠-٩]{1,2}:[٠-٩]{2}:[٠-٩]{2} [صم] ([^ ].*)$"));
     const QStringList lines = t.journal();
-    QCOMPARE(lines.size(), 10);
+    QVERIFY2(lines.size() == 10, qPrintable(Quoted(lines)));
     for (int i = 0; i < lines.size(); ++i) {
         const QRegularExpressionMatch m = form.match(lines[i]);
         QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
@@ -697,6 +716,7 @@ void TestEndToEnd::quitSignals()
     QFETCH(int, signal);
     QFETCH(bool, moving);
     Tivlon t;
+    VERIFY_SHOWN(t);
     if (moving) {
         t.press(1);
         QTRY_VERIFY_WITH_TIMEOUT(!t.panelEnabled(), 10000);
@@ -715,6 +735,7 @@ void TestEndToEnd::hangUpUnderNohup()
     IgnoredAtStart = SIGHUP;
     Tivlon t;
     IgnoredAtStart = 0;
+    VERIFY_SHOWN(t);
     ::kill(pid_t(t.pid()), SIGHUP);
     QVERIFY(!t.waitForExit(500));
     ::kill(pid_t(t.pid()), SIGTERM);
@@ -729,6 +750,7 @@ void TestEndToEnd::frameAsksForCloseOnly()
     // and for no minimise or maximise, neither as a function nor as a button.
     // The Linux program's Qt and Wine for tivlon.exe both say so.
     Tivlon t;
+    VERIFY_SHOWN(t);
     const QList<quint32> hints = Property(t.window, "_MOTIF_WM_HINTS", Atom("_MOTIF_WM_HINTS"));
     QVERIFY2(hints.size() >= 3, "no Motif hints");
     enum : quint32 { Functions = 1, Decorations = 2 };
@@ -810,14 +832,8 @@ void TestEndToEnd::desktopIdentity()
 void TestEndToEnd::noCommandLine()
 {
     // The window and its scene as they first show, the journal left out.
-    auto firstLook = [](const Tivlon &t) {
-        QImage shot;
-        // Painted once the face is on house 1.
-        const bool painted = QTest::qWaitFor(
-            [&] { return (shot = t.screenshot()).pixel(Centre[1] + QPoint(0, -8)) == qRgb(255, 255, 0); });
-        Q_UNUSED(painted); // what it shows is compared next
-        return shot.copy(0, 0, 692, 340);
-    };
+    // (A window that showed has been painted, face and all.)
+    auto firstLook = [](const Tivlon &t) { return t.screenshot().copy(0, 0, 692, 340); };
     Xdotool({"mousemove", "0", "0"});
     QImage plain;
     QRect plainGeometry;
@@ -930,7 +946,8 @@ void TestEndToEnd::waylandSessionOnX()
 {
     Tivlon t({}, QStringLiteral("C.UTF-8"), {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("XDG_SESSION_TYPE=wayland")});
     VERIFY_SHOWN(t);
-    QCOMPARE(t.journal().size(), 10);
+    const QStringList lines = t.journal();
+    QVERIFY2(lines.size() == 10, qPrintable(Quoted(lines)));
 }
 
 // The test runs on an X server of its own, started before the application.
