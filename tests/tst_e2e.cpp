@@ -365,19 +365,85 @@ public:
         return darkest < 100;
     }
 
-    // Waits out a move: the panel locks, then opens again. Only called
-    // where a move is on its way, so the lock may be waited for long: on a
-    // loaded machine, and under Wine, a press can take over a second to
-    // arrive.
-    void waitForMove()
+    // The centre of what shows in the fill colour in the scene, the face's
+    // fill, which nothing else there shows; a null point where it is not seen.
+    QPoint faceCentre(QRgb fill) const
+    {
+        const QImage shot = screenshot();
+        QRect seen;
+        for (int y = 0; y < qMin(shot.height(), 340); ++y)
+            for (int x = 0; x < qMin(shot.width(), 528); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) == (fill & 0xFFFFFF))
+                    seen |= QRect(x, y, 1, 1);
+        return seen.isValid() ? seen.center() : QPoint();
+    }
+
+    // The waits below give empty text where what they wait for came, and
+    // otherwise what they saw instead. They are called only where a move is
+    // on its way, so the lock may be waited for long: on a loaded machine,
+    // and under Wine, a press can take over a second to arrive.
+
+    // Waits until the panel locks, as a move begins.
+    QString waitForLock()
     {
         QElapsedTimer t;
         t.start();
-        while (panelEnabled() && t.elapsed() < 10000)
+        while (panelEnabled()) {
+            if (t.elapsed() > 10000)
+                return QStringLiteral("the panel never locked: no move began within %1 ms; %2")
+                    .arg(t.elapsed())
+                    .arg(facts());
             QThread::msleep(10);
-        t.restart();
-        while (!panelEnabled() && t.elapsed() < 10000)
+        }
+        return {};
+    }
+
+    // Waits out a move: the panel locks, then opens again.
+    QString waitForMove()
+    {
+        if (const QString seen = waitForLock(); !seen.isEmpty())
+            return seen;
+        QElapsedTimer t;
+        t.start();
+        while (!panelEnabled()) {
+            if (t.elapsed() > 10000)
+                return QStringLiteral("the panel stayed locked for %1 ms after a move began; %2")
+                    .arg(t.elapsed())
+                    .arg(facts());
             QThread::msleep(10);
+        }
+        return {};
+    }
+
+    // Waits, with the panel locked, until the face in the fill colour is
+    // seen at least `part` of the way from one point to the other.
+    QString waitForWalk(QPoint from, QPoint to, double part, QRgb fill)
+    {
+        if (const QString seen = waitForLock(); !seen.isEmpty())
+            return seen;
+        const QPointF way = to - from;
+        QList<QPoint> seen;
+        for (;;) {
+            const QPoint at = faceCentre(fill);
+            if (seen.isEmpty() || seen.last() != at)
+                seen << at;
+            if (panelEnabled())
+                break;
+            if (!at.isNull() && QPointF::dotProduct(at - from, way) >= part * QPointF::dotProduct(way, way))
+                return {};
+            QThread::msleep(2);
+        }
+        QStringList path;
+        for (const QPoint p : std::as_const(seen))
+            path << (p.isNull() ? QStringLiteral("none") : QStringLiteral("%1, %2").arg(p.x()).arg(p.y()));
+        return QStringLiteral("the walk from %1, %2 to %3, %4 ended before the face was seen %5 of the way; "
+                              "it was seen at: %6")
+            .arg(from.x())
+            .arg(from.y())
+            .arg(to.x())
+            .arg(to.y())
+            .arg(part)
+            .arg(path.join(QStringLiteral("; ")));
     }
 
     bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
@@ -390,6 +456,15 @@ public:
     QString notShown; // what was seen instead of the window
 
 private:
+    // Whether the program runs, and where the face is, for a wait that failed.
+    QString facts()
+    {
+        const QPoint face = faceCentre(qRgb(255, 255, 0));
+        return QStringLiteral("the program %1, the yellow face %2")
+            .arg(m_process.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("runs"),
+                 face.isNull() ? QStringLiteral("not seen") : QStringLiteral("at %1, %2").arg(face.x()).arg(face.y()));
+    }
+
     // What the test saw where the window did not show: the program, and the
     // windows on the display.
     QString seenInstead(qint64 searchedMs)
@@ -428,6 +503,14 @@ private:
 // Every test first needs the window, shown and painted; where it did not
 // show, the failure says what was there instead.
 #define VERIFY_SHOWN(t) QVERIFY2((t).notShown.isEmpty(), qPrintable((t).notShown))
+
+// A wait of Tivlon's that did not end as it should fails the test with
+// what it saw.
+#define VERIFY_WAIT(wait) \
+    do { \
+        if (const QString seen = (wait); !seen.isEmpty()) \
+            QFAIL(qPrintable(seen)); \
+    } while (false)
 
 // A journal line as its stamp and its text. The stamp's form follows the
 // regional settings of the system the program runs on, so it is not
@@ -617,7 +700,7 @@ void TestEndToEnd::walkEveryPair()
             if (line == z32) mouth = 1.0;
         }
         if (step.after != state)
-            t.waitForMove();
+            VERIFY_WAIT(t.waitForMove());
         state = step.after;
         if (i % 6 == 5 || i == events.size() - 1) {
             // The face: its size, colour, mouth and centre on the house.
@@ -644,7 +727,7 @@ void TestEndToEnd::filterByClicks()
     t.toggle(lcEvents);
     t.press(2); // ignored in state 1: with events off it leaves nothing
     t.press(1);
-    t.waitForMove();
+    VERIFY_WAIT(t.waitForMove());
     t.toggle(lcEvents);
     t.press(4); // ignored in state 2: only its event line
     const QStringList got = Texts(t.journal().mid(start));
@@ -656,38 +739,37 @@ void TestEndToEnd::clicksDuringMoveSendNothing()
     Tivlon t;
     VERIFY_SHOWN(t);
     const int start = int(t.journal().size());
-    QElapsedTimer move;
-    move.start();
     t.press(3);
-    // A button and a check box early in the walk, a button late in it, with
+    // A button and a check box as the walk begins, a button late in it, with
     // room to spare before its end on a busy machine.
-    QThread::msleep(300);
+    VERIFY_WAIT(t.waitForLock());
     t.press(1);
     t.toggle(lcEvents);
-    QThread::msleep(qMax<qint64>(0, 700 - move.elapsed()));
+    VERIFY_WAIT(t.waitForWalk(Centre[1], Centre[4], 0.7, qRgb(255, 255, 0)));
     t.press(2);
-    t.waitForMove();
+    VERIFY_WAIT(t.waitForMove());
     QCOMPARE(Texts(t.journal().mid(start)), ChartStep(1, 3).texts);
     t.press(1); // the panel is open again, and events are still written
-    t.waitForMove();
+    VERIFY_WAIT(t.waitForMove());
     QCOMPARE(Texts(t.journal().mid(start)), ChartStep(1, 3).texts + ChartStep(4, 1).texts);
 }
 
 void TestEndToEnd::closeDuringMove_data()
 {
-    QTest::addColumn<int>("afterMs");
-    QTest::newRow("at its start") << 0;
-    QTest::newRow("in the middle") << 500;
-    QTest::newRow("at its end") << 900;
+    // How far the face has walked to house 2 when the close is asked for.
+    QTest::addColumn<double>("part");
+    QTest::newRow("at its start") << 0.0;
+    QTest::newRow("in the middle") << 0.5;
+    QTest::newRow("at its end") << 0.9;
 }
 
 void TestEndToEnd::closeDuringMove()
 {
-    QFETCH(int, afterMs);
+    QFETCH(double, part);
     Tivlon t;
     VERIFY_SHOWN(t);
     t.press(1);
-    QThread::msleep(afterMs);
+    VERIFY_WAIT(t.waitForWalk(Centre[1], Centre[2], part, qRgb(255, 255, 0)));
     SendDeleteWindow(t.window);
     QElapsedTimer closing;
     closing.start();
@@ -719,7 +801,7 @@ void TestEndToEnd::quitSignals()
     VERIFY_SHOWN(t);
     if (moving) {
         t.press(1);
-        QTRY_VERIFY_WITH_TIMEOUT(!t.panelEnabled(), 10000);
+        VERIFY_WAIT(t.waitForLock());
     }
     ::kill(pid_t(t.pid()), signal);
     QVERIFY(t.waitForExit(5000));
