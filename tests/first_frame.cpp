@@ -8,8 +8,38 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
+
+namespace {
+
+// Calls back once, after the first paint of the watched widget has been
+// handled: the next pass of the event loop after the paint event.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *widget, std::function<void()> then) : m_then(std::move(then)) { widget->installEventFilter(this); }
+
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, m_then);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+    bool m_painted = false;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -21,11 +51,19 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     TMainForm form;
-    form.show();
     int status = 1;
-    // Once the shown window's first paint has been handled.
-    QTimer::singleShot(200, &form, [&] {
+    const FirstPaint first(&form, [&] {
         status = form.grab().save(file, "PNG") ? 0 : 1;
+        if (status != 0)
+            std::fprintf(stderr, "first_frame: cannot write %s\n", qPrintable(file));
+        app.quit();
+    });
+    form.show();
+    // A window that never paints is told, with what the platform said of it.
+    QTimer::singleShot(10000, &app, [&] {
+        std::fprintf(stderr, "first_frame: no paint of the window in 10 s on the %s platform; it is %s, %s\n",
+                     qPrintable(QGuiApplication::platformName()), form.isVisible() ? "shown" : "not shown",
+                     form.windowHandle() && form.windowHandle()->isExposed() ? "exposed" : "not exposed");
         app.quit();
     });
     app.exec();
