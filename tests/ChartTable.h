@@ -77,6 +77,37 @@ inline const Step &ChartStep(int state, int event)
     return Chart()[(state - 1) * 4 + (event - 1)];
 }
 
+// Presses that, from state 1, meet every pair of state and event once at least.
+inline const QList<int> &EveryPairWalk()
+{
+    static const QList<int> walk{2, 4, 1, 4, 1, 3, 4, 1, 1, 3, 4, 1, 2, 3, 4, 3, 2, 2, 4, 3, 3, 4, 3, 1, 2};
+    return walk;
+}
+
+// The face as the journal tells it: each size, colour and mouth action's
+// line sets its part, and every other line leaves the face as it is. It
+// starts as the program starts it: medium, yellow, lips pressed.
+struct Looks
+{
+    double size = 0.5;
+    quint32 color = Yellow;
+    double mouth = 0.0;
+
+    void follow(const QStringList &texts)
+    {
+        for (const QString &t : texts) {
+            if (t == z11) size = 0.0;
+            if (t == z12) size = 0.5;
+            if (t == z13) size = 1.0;
+            if (t == z21) color = Yellow;
+            if (t == z22) color = White;
+            if (t == z23) color = Lime;
+            if (t == z31) mouth = 0.0;
+            if (t == z32) mouth = 1.0;
+        }
+    }
+};
+
 // The journal category each line of a step is written under: the event
 // line under events, the state-change line under state changes, the two
 // procedure lines and every output action's line, the moves' included,

@@ -220,20 +220,8 @@ void TestChart::randomWalk()
     Window w;
     w->hide(); // nothing to paint: the walk checks the journal and the figure
     QRandomGenerator random(20261218);
-    const QHash<QString, std::function<void(double &, quint32 &, double &)>> effects{
-        {z11, [](double &s, quint32 &, double &) { s = 0.0; }},
-        {z12, [](double &s, quint32 &, double &) { s = 0.5; }},
-        {z13, [](double &s, quint32 &, double &) { s = 1.0; }},
-        {z21, [](double &, quint32 &c, double &) { c = Yellow; }},
-        {z22, [](double &, quint32 &c, double &) { c = White; }},
-        {z23, [](double &, quint32 &c, double &) { c = Lime; }},
-        {z31, [](double &, quint32 &, double &m) { m = 0.0; }},
-        {z32, [](double &, quint32 &, double &m) { m = 1.0; }},
-    };
     int state = 1;
-    double size = 0.5;
-    quint32 color = Yellow;
-    double mouth = 0.0;
+    Looks looks;
     int line = w.lineCount();
     for (int press = 0; press < 10000; ++press) {
         const int event = random.bounded(1, 5);
@@ -243,11 +231,10 @@ void TestChart::randomWalk()
         if (got != step.texts)
             QFAIL(qPrintable(QStringLiteral("press %1 (state %2, e%3): %4").arg(press).arg(state).arg(event).arg(got.join(u'|'))));
         line += int(got.size());
-        for (const QString &t : step.texts)
-            if (effects.contains(t))
-                effects[t](size, color, mouth);
+        looks.follow(step.texts);
         state = step.after;
-        if (CurrentPosition() != state || Photo->Size != size || Photo->Color != color || Photo->Mouth != mouth
+        if (CurrentPosition() != state || Photo->Size != looks.size || Photo->Color != looks.color
+            || Photo->Mouth != looks.mouth
             || Photo->X != App->GetState(state)->X || Photo->Y != App->GetState(state)->Y)
             QFAIL(qPrintable(QStringLiteral("press %1: the figure or the state went astray").arg(press)));
     }

@@ -673,15 +673,12 @@ void TestEndToEnd::rightToLeftLocaleCopiesInOrder()
 
 void TestEndToEnd::walkEveryPair()
 {
-    // From state 1 this walk meets every pair of state and event once at least.
-    const QList<int> events{2, 4, 1, 4, 1, 3, 4, 1, 1, 3, 4, 1, 2, 3, 4, 3, 2, 2, 4, 3, 3, 4, 3, 1, 2};
+    const QList<int> &events = EveryPairWalk();
     Tivlon t;
     VERIFY_SHOWN(t);
     QStringList expected = Texts(t.journal());
     int state = 1;
-    double size = 0.5;
-    quint32 color = Yellow;
-    double mouth = 0.0;
+    Looks looks;
     QSet<QPair<int, int>> seen;
     for (int i = 0; i < events.size(); ++i) {
         const int e = events[i];
@@ -689,29 +686,20 @@ void TestEndToEnd::walkEveryPair()
         seen.insert({state, e});
         t.press(e);
         expected << step.texts;
-        for (const QString &line : step.texts) {
-            if (line == z11) size = 0.0;
-            if (line == z12) size = 0.5;
-            if (line == z13) size = 1.0;
-            if (line == z21) color = Yellow;
-            if (line == z22) color = White;
-            if (line == z23) color = Lime;
-            if (line == z31) mouth = 0.0;
-            if (line == z32) mouth = 1.0;
-        }
+        looks.follow(step.texts);
         if (step.after != state)
             VERIFY_WAIT(t.waitForMove());
         state = step.after;
         if (i % 6 == 5 || i == events.size() - 1) {
             // The face: its size, colour, mouth and centre on the house.
-            const SeenFace f = FindFace(t.screenshot(), Centre[state], qRgb(color & 0xFF, (color >> 8) & 0xFF, color >> 16));
-            const int w = size == 0.0 ? 25 : size == 0.5 ? 37 : 50;
+            const SeenFace f = FindFace(t.screenshot(), Centre[state], qRgb(looks.color & 0xFF, (looks.color >> 8) & 0xFF, looks.color >> 16));
+            const int w = looks.size == 0.0 ? 25 : looks.size == 0.5 ? 37 : 50;
             QVERIFY2(f.fill.isValid(), qPrintable(QStringLiteral("no face on house %1").arg(state)));
             QCOMPARE(f.fill.width(), w - 2);
             QCOMPARE(f.fill.height(), w - 2);
             QVERIFY(qAbs(f.fill.center().x() - Centre[state].x()) <= 1);
             QVERIFY(qAbs(f.fill.center().y() - Centre[state].y()) <= 1);
-            QCOMPARE(f.mouth.height(), (mouth == 0.0 ? 4 : 12) - 2);
+            QCOMPARE(f.mouth.height(), (looks.mouth == 0.0 ? 4 : 12) - 2);
         }
     }
     QCOMPARE(seen.size(), 20);

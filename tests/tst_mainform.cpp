@@ -4,6 +4,7 @@
 // screen reader finds.
 
 #include "AutomataUnit.h"
+#include "ChartTable.h"
 #include "Fixture.h"
 #include "PhotoUnit.h"
 
@@ -679,10 +680,8 @@ void TestMainForm::accessibleCurrentState()
         if (frame == 0)
             atFirstFrame = MainForm->ViewPanel->accessibleDescription();
     };
-    // From state 1 this walk meets every pair of state and event once at least.
-    const QList<int> events{2, 4, 1, 4, 1, 3, 4, 1, 1, 3, 4, 1, 2, 3, 4, 3, 2, 2, 4, 3, 3, 4, 3, 1, 2};
     QAbstractButton *const buttons[] = {w->Sig1Btn, w->Sig2Btn, w->Sig3Btn, w->Sig4Btn};
-    for (int e : events) {
+    for (int e : EveryPairWalk()) {
         const TState *from = App->Current;
         atFirstFrame.clear();
         Frames.clear();
