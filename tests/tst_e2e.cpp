@@ -4,6 +4,7 @@
 
 #include "ChartTable.h"
 #include "MainUnit.h"
+#include "OwnServer.h"
 #include "XDisplay.h"
 
 #include <QApplication>
@@ -1025,12 +1026,8 @@ int main(int argc, char *argv[])
 {
     // A program given from outside runs on the caller's display: the windows
     // of a Wine session, and its clipboard, live on the session's display.
-    if (qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        QApplication app(argc, argv);
-        TestEndToEnd test;
-        return QTest::qExec(&test, argc, argv);
-    }
+    if (qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM"))
+        return RunOnServer<TestEndToEnd>(nullptr, {{"QT_QPA_PLATFORM", "xcb"}}, argc, argv);
     QProcess xvfb;
     xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"});
     if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) {
@@ -1038,18 +1035,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QByteArray display = ':' + xvfb.readAllStandardOutput().trimmed();
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestEndToEnd test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
-    return status;
+    return RunOnServer<TestEndToEnd>(
+        &xvfb, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", QByteArray()}}, argc, argv);
 }
 
 #include "tst_e2e.moc"

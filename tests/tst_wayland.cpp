@@ -5,6 +5,7 @@
 
 #include "ChartTable.h"
 #include "Fixture.h"
+#include "OwnServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,19 +108,12 @@ int main(int argc, char *argv[])
         }
         QThread::msleep(10);
     }
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("WAYLAND_DISPLAY", socket.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    qunsetenv("DISPLAY");
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestWayland test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    weston.terminate();
-    weston.waitForFinished(5000);
-    return status;
+    return RunOnServer<TestWayland>(&weston,
+                                    {{"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit()},
+                                     {"WAYLAND_DISPLAY", socket.toLocal8Bit()},
+                                     {"QT_QPA_PLATFORM", "wayland"},
+                                     {"DISPLAY", QByteArray()}},
+                                    argc, argv);
 }
 
 #include "tst_wayland.moc"
