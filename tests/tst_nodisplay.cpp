@@ -51,6 +51,26 @@ QProcessEnvironment Environment(const QTemporaryDir &runtime, const QStringList 
     return e;
 }
 
+// Where each thread of a process is, as the kernel tells: its state and
+// the kernel function it waits in.
+QString Threads(qint64 pid)
+{
+    QStringList seen;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+        stat.open(QIODevice::ReadOnly);
+        wchan.open(QIODevice::ReadOnly);
+        // The state follows the command's name in brackets.
+        const QByteArray line = stat.readAll();
+        const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+        seen << QStringLiteral("thread %1 %2 in %3")
+                    .arg(task, QString::fromLatin1(state), QString::fromLatin1(wchan.readAll()));
+    }
+    return QStringLiteral("its threads: ") + seen.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 class TestNoDisplay : public QObject
@@ -153,7 +173,8 @@ void TestNoDisplay::stoppedDisplay()
     p.setProcessEnvironment(Environment(runtime, QStringList{"DISPLAY=" + display} + env));
     p.start(program, {});
     if (!p.waitForFinished(40000))
-        QFAIL(qPrintable("still running after 40 s, its errors so far: " + QString::fromLocal8Bit(p.readAllStandardError())));
+        QFAIL(qPrintable("still running after 40 s, its errors so far: \"" + QString::fromLocal8Bit(p.readAllStandardError())
+                         + "\"; " + Threads(p.processId())));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
