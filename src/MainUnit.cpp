@@ -101,7 +101,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     SetAccessibleRole(Bevel1, QAccessible::Client);
     SetAccessibleRole(ViewImage, QAccessible::Graphic, QStringLiteral("Диаграмма состояний"));
     SetAccessibleRole(HouseImage, QAccessible::Graphic, QStringLiteral("Домик"));
-    ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), devicePixelRatioF()));
+    m_density = devicePixelRatioF();
+    ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), m_density));
     // Where the picture covers its control, nothing of the group box behind
     // it shows: the box need not paint there when the figure moves over it.
     ViewImage->setAttribute(Qt::WA_OpaquePaintEvent,
@@ -203,6 +204,32 @@ void TMainForm::showEvent(QShowEvent *event)
         CentreOnDesktop(this);
     }
     QWidget::showEvent(event);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // Qt 6.4 sends no QEvent::DevicePixelRatioChange: a window moved to
+    // another screen hears of it (QWindow::screenChanged), but a screen whose
+    // density changes under it (a system's scale setting, a browser's zoom)
+    // tells no widget. Every paint of the window starts with this request,
+    // so the pictures are checked here, before anything is drawn.
+    if (event->type() == QEvent::UpdateRequest)
+        FollowDensity();
+    return QWidget::event(event);
+}
+
+void TMainForm::FollowDensity()
+{
+    const qreal density = devicePixelRatioF();
+    if (density == m_density)
+        return;
+    m_density = density;
+    ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), density));
+    if (!App)
+        return;
+    const QPixmap house = KeyedPixmap(HouseImage->pixmap().toImage(), density);
+    for (TState *state : std::as_const(App->States))
+        state->House->setPixmap(house);
 }
 
 void TMainForm::paintEvent(QPaintEvent *event)

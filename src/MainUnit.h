@@ -22,11 +22,18 @@ public:
     void Sig3BtnClick();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The scene's pictures made again when the window's density is no
+    // longer the one they were made for, as a window started there makes
+    // them; the check list's boxes see to it themselves.
+    void FollowDensity();
+
+    qreal m_density = 1.0;
     bool m_placed = false;
     bool m_painted = false;
 };
