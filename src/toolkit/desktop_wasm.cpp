@@ -4,7 +4,10 @@
 // browser gives Qt no fonts, and Qt's wasm compositor does not draw a popup
 // opened while the right button is held: both are seen to as soon as the
 // application object exists, as are the glyphs' hinting and what a copy
-// hands the browser's clipboard.
+// hands the browser's clipboard. So is the window's density: Qt 6.4's wasm
+// platform reads the browser's device pixel ratio afresh for every paint
+// but never hears that it changed (a zoom, another screen), and draws
+// nothing right below 1.
 
 #include "desktop.h"
 
@@ -19,6 +22,8 @@
 #include <QWidget>
 
 #include <emscripten.h>
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include <cstdio>
 
@@ -121,8 +126,79 @@ private:
     Qt::KeyboardModifiers m_modifiers;
 };
 
+// The density the window is drawn at. Qt's widgets do not draw below one
+// device pixel a pixel (each control then paints part of itself, the rest
+// left black): below 100 % zoom the page is given 1, and the browser scales
+// the canvas down. The browser's own ratio stays readable to the watch,
+// which asks the page to say when it no longer holds.
+EM_JS(void, WatchPageDensity, (), {
+    var own = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio')
+        || Object.getOwnPropertyDescriptor(Object.getPrototypeOf(window), 'devicePixelRatio');
+    if (!own || !own.get)
+        return;
+    var browser = function () { return own.get.call(window); };
+    Object.defineProperty(window, 'devicePixelRatio', {
+        configurable: true, enumerable: true,
+        get: function () { return Math.max(1, browser()); },
+    });
+    var watch = function () {
+        matchMedia('(resolution: ' + browser() + 'dppx)').addEventListener('change', function () {
+            watch();
+            Module['tivlonDensityChanged']();
+        }, { once: true });
+    };
+    watch();
+});
+
+// Every window drawn again, whole: each control of it, since a control
+// that paints all of itself (the journal's page) is otherwise left out.
+void DrawWindowsAgain()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        window->update();
+        for (QWidget *control : window->findChildren<QWidget *>())
+            control->update();
+    }
+}
+
+// Qt's wasm backing store takes a new density at the next paint, in a new
+// image of which only that paint's region is drawn: the rest is whatever
+// the memory held, and its texture, made afresh, has red and blue swapped
+// outside that region. The canvas keeps the size it was given for the old
+// density. So before a window paints at a density it has not painted at,
+// the canvas is measured again and the whole of every window is drawn.
+class DensityFollower : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow()) {
+            const qreal density = static_cast<QWidget *>(watched)->devicePixelRatioF();
+            if (density != m_density) {
+                m_density = density;
+                emscripten::val::module_property("qtResizeAllScreens")(emscripten::val::null());
+                DrawWindowsAgain();
+            }
+        }
+        return false;
+    }
+
+private:
+    qreal m_density = 0;
+};
+
 void SetUpBrowser()
 {
+    WatchPageDensity();
+    // The screen was measured at the browser's ratio when Qt started.
+    emscripten::val::module_property("qtResizeAllScreens")(emscripten::val::null());
+    qApp->installEventFilter(new DensityFollower(qApp));
     RegisterBuiltInFonts();
     // Without fontconfig Qt renders glyphs unhinted. A desktop's fontconfig
     // (Debian's among them) asks for slight hinting, vertical only: the
@@ -145,6 +221,11 @@ void SetUpBrowser()
 }
 
 } // namespace
+
+EMSCRIPTEN_BINDINGS(tivlon_density)
+{
+    emscripten::function("tivlonDensityChanged", &DrawWindowsAgain);
+}
 
 // Run by Qt right after the application object is made, before main goes on.
 Q_COREAPP_STARTUP_FUNCTION(SetUpBrowser)

@@ -22,8 +22,10 @@ export async function waitFor(check, timeoutMs = 10000, everyMs = 20) {
 }
 
 export class Tivlon {
-    // Opens the page in a new tab and waits for the window's first frame.
-    static async open(browser, url) {
+    // Opens the page in a new tab and waits for the window's first frame;
+    // in a viewport of its own if given one (width, height, and the device
+    // pixel ratio as deviceScaleFactor).
+    static async open(browser, url, viewport) {
         const context = browser.defaultBrowserContext();
         await context.overridePermissions(new URL(url).origin,
             ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -35,6 +37,8 @@ export class Tivlon {
         // is given it for good.
         const cdp = await page.createCDPSession();
         await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+        if (viewport)
+            await page.setViewport(viewport);
         await page.goto(url);
         await page.waitForFunction(() => ['running', 'failed'].includes(document.getElementById('screen').dataset.state),
             { timeout: 60000, polling: 20 });
