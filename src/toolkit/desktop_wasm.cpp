@@ -193,8 +193,22 @@ private:
     qreal m_density = 0;
 };
 
+// Qt's wasm clipboard reports every copy that went through as a warning,
+// "copy succeeeded": nothing went wrong, so it stays out of the browser's
+// console. Every other message goes on as before.
+QtMessageHandler PassOn = nullptr;
+
+void QuietCopies(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message == u"copy succeeeded")
+        return;
+    PassOn(type, context, message);
+}
+
 void SetUpBrowser()
 {
+    // Once the event loop runs: the start puts back the handler it found.
+    QTimer::singleShot(0, [] { PassOn = qInstallMessageHandler(QuietCopies); });
     WatchPageDensity();
     // The screen was measured at the browser's ratio when Qt started.
     emscripten::val::module_property("qtResizeAllScreens")(emscripten::val::null());

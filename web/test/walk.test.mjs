@@ -69,5 +69,7 @@ test('a walk over every pair of state and event', async () => {
     assert.equal(seen.size, 20);
     await t.screenshot(shotPath('walk-end'));
     assert.deepEqual(texts(await t.journal()), expected);
+    // Nothing written to the console on the way, the copies included.
+    assert.deepEqual(t.console, []);
     await t.close();
 });
