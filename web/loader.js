@@ -93,22 +93,40 @@
         }
     }
 
-    // The download, counted as it comes, and compiled while it comes where
-    // the browser can. The bytes are handed on as application/wasm whatever
-    // type the host gave them. Their size is the uncompressed file's, given
-    // by the page; a host that compresses on the fly sends no usable length.
+    // Whether the host sends files as they are: the page itself came with
+    // as many bytes as it has. Unknown (undefined) where the browser does
+    // not say.
+    function hostSendsAsIs() {
+        const page = performance.getEntriesByType && performance.getEntriesByType('navigation')[0];
+        if (!page || !(page.decodedBodySize > 0) || !(page.encodedBodySize > 0))
+            return undefined;
+        return page.encodedBodySize >= page.decodedBodySize;
+    }
+
+    // The download, counted as it crosses the wire, and compiled while it
+    // comes where the browser can. A host that compresses by the request's
+    // Accept-Encoding sends tivlon.wasm as .br or .gz; from one that sends
+    // files as they are, the loader takes tivlon.wasm.gz and unpacks it
+    // itself, a third of the bytes. The sizes of all three are given by the
+    // page, since a host that compresses sends the length of the packed
+    // bytes, and the browser hands on only the unpacked ones: those are
+    // counted at the share of the packed size they stand for. The bytes are
+    // handed on as application/wasm whatever type the host gave them.
     function fetchWasm() {
-        const stated = Number(screen.dataset.wasmBytes);
-        return fetch('tivlon.wasm').then(function (response) {
-            if (!response.ok)
-                throw new Error('tivlon.wasm: HTTP ' + response.status);
-            const sent = Number(response.headers.get('Content-Length'));
-            const total = stated > 0 ? stated : (!response.headers.get('Content-Encoding') && sent > 0 ? sent : 0);
+        const sizes = {
+            identity: Number(screen.dataset.wasmBytes),
+            br: Number(screen.dataset.wasmBr),
+            gzip: Number(screen.dataset.wasmGz),
+        };
+        const canUnpack = typeof DecompressionStream === 'function';
+        const asIs = hostSendsAsIs();
+
+        function counted(body, total, share) {
             let received = 0;
             showDownload(0, total);
-            const counted = response.body.pipeThrough(new TransformStream({
+            return body.pipeThrough(new TransformStream({
                 transform(chunk, controller) {
-                    received += chunk.byteLength;
+                    received += chunk.byteLength * share;
                     showDownload(received, total);
                     controller.enqueue(chunk);
                 },
@@ -117,7 +135,44 @@
                     message.textContent = TEXT.preparing;
                 },
             }));
-            return new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
+        }
+
+        function checked(response, file) {
+            if (!response.ok)
+                throw new Error(file + ': HTTP ' + response.status);
+            return response;
+        }
+
+        // The packed copy, unpacked here; or by the browser, where the host
+        // names it gzip-encoded.
+        function fetchPacked() {
+            return fetch('tivlon.wasm.gz').then(function (response) {
+                checked(response, 'tivlon.wasm.gz');
+                if (/gzip/i.test(response.headers.get('Content-Encoding') || ''))
+                    return counted(response.body, sizes.gzip, sizes.gzip / sizes.identity);
+                return counted(response.body, sizes.gzip, 1).pipeThrough(new DecompressionStream('gzip'));
+            });
+        }
+
+        let body;
+        if (canUnpack && asIs === true) {
+            body = fetchPacked();
+        } else {
+            body = fetch('tivlon.wasm').then(function (response) {
+                checked(response, 'tivlon.wasm');
+                const encoding = (response.headers.get('Content-Encoding') || 'identity').toLowerCase();
+                if (encoding === 'identity' && canUnpack && asIs === undefined) {
+                    // Sent as it is after all: the rest is not waited for.
+                    response.body.cancel();
+                    return fetchPacked();
+                }
+                const packed = sizes[encoding] > 0 ? sizes[encoding] : 0;
+                return packed ? counted(response.body, packed, packed / sizes.identity)
+                    : counted(response.body, sizes.identity, 1);
+            });
+        }
+        return body.then(function (stream) {
+            return new Response(stream, { headers: { 'Content-Type': 'application/wasm' } });
         });
     }
 

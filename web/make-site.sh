@@ -14,9 +14,6 @@ site=$3
 rm -rf "$site"
 mkdir -p "$site/licenses"
 wasm=$build/src/tivlon.wasm
-# The loader shows the download's progress against the uncompressed size.
-bytes=$(stat -c %s "$wasm")
-sed "s/@WASM_BYTES@/$bytes/" "$here/index.html" >"$site/index.html"
 cp "$here/loader.js" "$build/src/tivlon.js" "$wasm" "$site/"
 cp "$root/data/icons/tivlon.ico" "$site/favicon.ico"
 cp "$root/data/icons/tivlon.svg" "$site/favicon.svg"
@@ -64,8 +61,23 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "emscripten.txt emscripten's runtime, compiled in."
 } >"$lic/README.txt"
 
+# The loader counts the download against the size of what the host sends:
+# the program as it is, or packed. The page is packed after it has them.
+wasm=$site/tivlon.wasm
+gzip -9nkf "$wasm" & gz=$!
+brotli -q 11 -kf "$wasm" & br=$!
+if ! wait "$gz" || ! wait "$br"; then
+    echo "make-site.sh: tivlon.wasm was not packed" >&2
+    exit 1
+fi
+bytes=$(stat -c %s "$wasm")
+gzbytes=$(stat -c %s "$wasm.gz")
+brbytes=$(stat -c %s "$wasm.br")
+sed -e "s/@WASM_BYTES@/$bytes/" -e "s/@WASM_GZ@/$gzbytes/" -e "s/@WASM_BR@/$brbytes/" \
+    "$here/index.html" >"$site/index.html"
+
 pids=()
-for f in index.html loader.js tivlon.js tivlon.wasm; do
+for f in index.html loader.js tivlon.js; do
     gzip -9nkf "$site/$f" & pids+=($!)
     brotli -q 11 -kf "$site/$f" & pids+=($!)
 done

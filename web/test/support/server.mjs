@@ -1,8 +1,10 @@
-// A static file server for the site, as a plain static host serves it:
-// each file with its type (.wasm as application/wasm), and a file's
-// precompressed .br or .gz sibling where the browser accepts that encoding.
-// It listens on 127.0.0.1 on a port the system picks, and keeps a record
-// of what it sent.
+// A static file server for the site, as a static host serves it: each
+// file with its type (.wasm as application/wasm), and a file's
+// precompressed .br or .gz sibling where the browser accepts that encoding
+// and the host is one that serves it (by default both; none for a host
+// that sends files as they are). It listens on 127.0.0.1 on a port the
+// system picks, and keeps a record of what it sent: each answer's file,
+// encoding and size, and the bytes of its body that went out.
 
 import { createReadStream } from 'node:fs';
 import { stat } from 'node:fs/promises';
@@ -19,6 +21,7 @@ export const TYPES = {
     '.svg': 'image/svg+xml',
     '.ico': 'image/vnd.microsoft.icon',
     '.png': 'image/png',
+    '.gz': 'application/gzip',
 };
 
 // The encodings a request accepts, by its Accept-Encoding header: names
@@ -43,7 +46,7 @@ async function fileAt(file) {
     }
 }
 
-export async function serve(root) {
+export async function serve(root, { encodings = ['br', 'gzip'] } = {}) {
     root = path.resolve(root);
     const sent = [];
     const server = http.createServer(async (request, response) => {
@@ -67,7 +70,7 @@ export async function serve(root) {
         let size = plain.size;
         let encoding = null;
         for (const [name, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
-            const packed = accepted.has(name) && (await fileAt(file + suffix));
+            const packed = encodings.includes(name) && accepted.has(name) && (await fileAt(file + suffix));
             if (packed) {
                 body = file + suffix;
                 size = packed.size;
@@ -85,11 +88,17 @@ export async function serve(root) {
         if (encoding)
             headers['Content-Encoding'] = encoding;
         response.writeHead(200, headers);
-        sent.push({ path: relative, status: 200, type: headers['Content-Type'], encoding, bytes: size });
-        if (request.method === 'HEAD')
+        const record = { path: relative, status: 200, type: headers['Content-Type'], encoding, bytes: size, wire: 0 };
+        sent.push(record);
+        if (request.method === 'HEAD') {
             response.end();
-        else
-            createReadStream(body).pipe(response);
+            return;
+        }
+        const stream = createReadStream(body);
+        stream.on('data', (chunk) => { record.wire += chunk.length; });
+        // A request the browser gives up ends the file's reading.
+        response.on('close', () => stream.destroy());
+        stream.pipe(response);
     });
     await new Promise((resolve, reject) => {
         server.once('error', reject);

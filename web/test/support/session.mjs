@@ -26,8 +26,9 @@ export function shotPath(name) {
     return SHOTS ? path.join(SHOTS, `${name}.png`) : undefined;
 }
 
-export async function start() {
-    const server = await serve(SITE);
+// The site's server and Chromium; the server's options as serve() takes them.
+export async function start(host) {
+    const server = await serve(SITE, host);
     let browser;
     try {
         browser = await launch();
