@@ -5,11 +5,16 @@
 (function () {
     'use strict';
 
+    const frame = document.getElementById('frame');
     const screen = document.getElementById('screen');
     const canvas = document.getElementById('canvas');
     const loading = document.getElementById('loading');
     const progress = document.getElementById('progress');
     const message = document.getElementById('message');
+    const licenses = document.getElementById('licenses');
+
+    const WIDTH = 692;
+    const HEIGHT = 473;
 
     const TEXT = {
         noWasm: 'Тивлон не может запуститься: этот браузер не поддерживает WebAssembly. ' +
@@ -183,6 +188,20 @@
             .then(function (response) { return response.arrayBuffer(); })
             .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
     }
+
+    // The window at its own size where the room above the licence line
+    // takes it, else scaled down to fit. The program draws at the density it
+    // is shown at, and its input lands where it is drawn.
+    function fit() {
+        const room = document.documentElement;
+        const below = licenses.offsetHeight + 10;
+        const scale = Math.min(1, room.clientWidth / WIDTH, (room.clientHeight - below) / HEIGHT);
+        frame.style.width = WIDTH * scale + 'px';
+        frame.style.height = HEIGHT * scale + 'px';
+        screen.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+    }
+    fit();
+    window.addEventListener('resize', fit);
 
     if (!hasWebAssembly())
         return fail(TEXT.noWasm);

@@ -25,6 +25,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cmath>
 #include <cstdio>
 
 QMargins FrameBeforeMap(QWidget *window)
@@ -126,21 +127,36 @@ private:
     Qt::KeyboardModifiers m_modifiers;
 };
 
-// The density the window is drawn at. Qt's widgets do not draw below one
-// device pixel a pixel (each control then paints part of itself, the rest
-// left black): below 100 % zoom the page is given 1, and the browser scales
-// the canvas down. The browser's own ratio stays readable to the watch,
-// which asks the page to say when it no longer holds.
+// The density the window is drawn at: the device pixels of one of its
+// pixels as the page shows it, the browser's ratio times the scale the page
+// shows the canvas at where it scales it down to fit. Qt's widgets do not
+// draw below one device pixel a pixel (each control then paints part of
+// itself, the rest left black): there Qt is given 1, and the browser scales
+// the canvas down. Qt measures the canvas by its box on the page, which a
+// scale shrinks: it is told the canvas's own size, and the pointer's place
+// it takes in the canvas's own coordinates already. The browser's ratio
+// stays readable to the watch, which says when it no longer holds, as the
+// page does when its size changes.
 EM_JS(void, WatchPageDensity, (), {
     var own = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio')
         || Object.getOwnPropertyDescriptor(Object.getPrototypeOf(window), 'devicePixelRatio');
-    if (!own || !own.get)
+    var canvas = Module['qtContainerElements'] && Module['qtContainerElements'][0];
+    if (!own || !own.get || !canvas)
         return;
     var browser = function () { return own.get.call(window); };
+    var box = Element.prototype.getBoundingClientRect;
+    var shown = function () {
+        var width = canvas.offsetWidth;
+        return width > 0 ? box.call(canvas).width / width : 1;
+    };
     Object.defineProperty(window, 'devicePixelRatio', {
         configurable: true, enumerable: true,
-        get: function () { return Math.max(1, browser()); },
+        get: function () { return Math.max(1, browser() * shown()); },
     });
+    canvas.getBoundingClientRect = function () {
+        var r = box.call(canvas);
+        return new DOMRect(r.left, r.top, canvas.offsetWidth, canvas.offsetHeight);
+    };
     var watch = function () {
         matchMedia('(resolution: ' + browser() + 'dppx)').addEventListener('change', function () {
             watch();
@@ -148,6 +164,7 @@ EM_JS(void, WatchPageDensity, (), {
         }, { once: true });
     };
     watch();
+    window.addEventListener('resize', function () { Module['tivlonDensityChanged'](); });
 });
 
 // Every window drawn again, whole: each control of it, since a control
@@ -169,6 +186,9 @@ void DrawWindowsAgain()
 // outside that region. The canvas keeps the size it was given for the old
 // density. So before a window paints at a density it has not painted at,
 // the canvas is measured again and the whole of every window is drawn.
+// At a density that is not whole, Qt's widgets and backing store round the
+// edges of what they paint and upload, and a control that moves leaves a
+// sliver of itself behind: there every paint is of the whole window.
 class DensityFollower : public QObject
 {
 public:
@@ -184,6 +204,12 @@ protected:
                 m_density = density;
                 emscripten::val::module_property("qtResizeAllScreens")(emscripten::val::null());
                 DrawWindowsAgain();
+            } else if (density != std::floor(density)) {
+                // The request that drawing the whole asks for, which finds
+                // nothing left to draw, is let by.
+                m_whole = !m_whole;
+                if (m_whole)
+                    DrawWindowsAgain();
             }
         }
         return false;
@@ -191,6 +217,7 @@ protected:
 
 private:
     qreal m_density = 0;
+    bool m_whole = false;
 };
 
 // Qt's wasm clipboard reports every copy that went through as a warning,

@@ -29,7 +29,7 @@ const cases = [
     },
     {
         name: 'the program does not download',
-        block: /tivlon\.wasm$/,
+        block: /tivlon\.wasm(\.gz)?$/,
         says: /Не удалось загрузить Тивлон/,
     },
 ];

@@ -22,13 +22,14 @@ before(async () => {
 });
 after(() => session?.close());
 
-test('the page: title, the window centred at its size, the files as a static host sends them', async () => {
+test('the page: title, the window centred at its size above the licence line, the files as a static host sends them', async () => {
     assert.equal(t.state, 'running', t.console.join('\n'));
     assert.equal(await t.page.title(), 'Тивлон');
     const viewport = t.page.viewport();
+    const room = await t.page.$eval('#licenses', (l) => l.getBoundingClientRect().top - parseFloat(getComputedStyle(l).marginTop));
     assert.deepEqual([t.box.width, t.box.height], [692, 473]);
     assert.ok(Math.abs(t.box.x + t.box.width / 2 - viewport.width / 2) <= 1, `canvas at ${t.box.x}`);
-    assert.ok(Math.abs(t.box.y + t.box.height / 2 - viewport.height / 2) <= 1, `canvas at ${t.box.y}`);
+    assert.ok(Math.abs(t.box.y + t.box.height / 2 - room / 2) <= 1, `canvas at ${t.box.y}`);
     const wasm = session.server.sent.find((s) => s.path === '/tivlon.wasm');
     assert.deepEqual([wasm.type, wasm.encoding], ['application/wasm', 'br']);
     const icon = session.server.sent.find((s) => s.path.startsWith('/favicon.'));
