@@ -133,8 +133,11 @@ private:
 // draw below one device pixel a pixel (each control then paints part of
 // itself, the rest left black): there Qt is given 1, and the browser scales
 // the canvas down. Qt measures the canvas by its box on the page, which a
-// scale shrinks: it is told the canvas's own size, and the pointer's place
-// it takes in the canvas's own coordinates already. The browser's ratio
+// scale shrinks: it is told the canvas's own size. The pointer's place it
+// takes in the canvas's own coordinates already; a touch's and the wheel's
+// it takes from the page less the canvas's corner, which a scale shrinks
+// too: those reach it again with their places in the canvas's own
+// coordinates (the original goes no further). The browser's ratio
 // stays readable to the watch, which says when it no longer holds, as the
 // page does when its size changes.
 EM_JS(void, WatchPageDensity, (), {
@@ -157,6 +160,62 @@ EM_JS(void, WatchPageDensity, (), {
         var r = box.call(canvas);
         return new DOMRect(r.left, r.top, canvas.offsetWidth, canvas.offsetHeight);
     };
+    var unscaled = function (event, scale, corner) {
+        return { x: corner.left + (event.clientX - corner.left) / scale,
+                 y: corner.top + (event.clientY - corner.top) / scale };
+    };
+    var again = function (event, make) {
+        var scale = shown();
+        if (!event.isTrusted || Math.abs(scale - 1) < 1e-6)
+            return;
+        var made = make(scale, box.call(canvas));
+        if (!made)
+            return;
+        event.stopPropagation();
+        if (!canvas.dispatchEvent(made))
+            event.preventDefault();
+    };
+    var keys = function (event) {
+        return { bubbles: true, cancelable: true, ctrlKey: event.ctrlKey, shiftKey: event.shiftKey,
+                 altKey: event.altKey, metaKey: event.metaKey };
+    };
+    ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+        canvas.parentNode.addEventListener(type, function (event) {
+            again(event, function (scale, corner) {
+                if (typeof Touch !== 'function')
+                    return null;
+                var touches = function (list) {
+                    return Array.prototype.map.call(list, function (t) {
+                        var p = unscaled(t, scale, corner);
+                        return new Touch({ identifier: t.identifier, target: canvas, clientX: p.x, clientY: p.y,
+                                           pageX: p.x + window.scrollX, pageY: p.y + window.scrollY,
+                                           screenX: t.screenX, screenY: t.screenY, radiusX: t.radiusX,
+                                           radiusY: t.radiusY, rotationAngle: t.rotationAngle, force: t.force });
+                    });
+                };
+                var init = keys(event);
+                init.touches = touches(event.touches);
+                init.targetTouches = touches(event.targetTouches);
+                init.changedTouches = touches(event.changedTouches);
+                return new TouchEvent(type, init);
+            });
+        }, { capture: true, passive: false });
+    });
+    canvas.parentNode.addEventListener('wheel', function (event) {
+        again(event, function (scale, corner) {
+            var p = unscaled(event, scale, corner);
+            var init = keys(event);
+            init.clientX = p.x;
+            init.clientY = p.y;
+            init.screenX = event.screenX;
+            init.screenY = event.screenY;
+            init.deltaX = event.deltaX;
+            init.deltaY = event.deltaY;
+            init.deltaZ = event.deltaZ;
+            init.deltaMode = event.deltaMode;
+            return new WheelEvent('wheel', init);
+        });
+    }, { capture: true, passive: false });
     var watch = function () {
         matchMedia('(resolution: ' + browser() + 'dppx)').addEventListener('change', function () {
             watch();

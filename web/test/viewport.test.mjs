@@ -2,7 +2,7 @@
 // on its own or in a frame of another page: whole and on the page, at its
 // own size where it fits and scaled down to fit where it does not, drawn
 // at the density it is shown at, the licence line beside it, never over
-// it, and a click landing where the button is drawn.
+// it, and a click or a tap landing where the button is drawn.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -19,9 +19,10 @@ before(async () => { session = await start(); });
 after(() => session?.close());
 
 const cases = [
-    { name: 'a phone, portrait', width: 390, height: 844, ratio: 3 },
-    { name: 'a phone, landscape', width: 844, height: 390, ratio: 3 },
+    { name: 'a phone, portrait', width: 390, height: 844, ratio: 3, touch: true },
+    { name: 'a phone, landscape', width: 844, height: 390, ratio: 3, touch: true },
     { name: 'the smallest, 320 × 480', width: 320, height: 480, ratio: 2 },
+    { name: 'the smallest, tapped', width: 320, height: 480, ratio: 2, touch: true },
     { name: 'a screen that takes it', width: 1280, height: 800, ratio: 1 },
     { name: 'a 640 × 480 frame', width: 640, height: 480, ratio: 1, framed: true },
     { name: 'a 720 × 500 frame', width: 720, height: 500, ratio: 1, framed: true },
@@ -64,7 +65,8 @@ for (const c of cases) {
                 const at = await element.boundingBox();
                 offset = { x: at.x, y: at.y };
             } else {
-                await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.ratio });
+                await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.ratio,
+                    hasTouch: !!c.touch });
                 await page.goto(session.url);
             }
             await target.waitForFunction(() => ['running', 'failed'].includes(document.getElementById('screen').dataset.state),
@@ -82,7 +84,7 @@ for (const c of cases) {
             // Drawn at the device pixels it is shown on, never fewer than its own.
             const sharp = WIDTH * Math.max(1, c.ratio * scale);
             assert.ok(Math.abs(seen.drawn - sharp) < 1.5, `the canvas has ${seen.drawn} pixels across for ${sharp}`);
-            // A click on "Событие 1" sends the face to house 2.
+            // A click or a tap on "Событие 1" sends the face to house 2.
             const at = ([x, y]) => [offset.x + canvas.x + x * scale, offset.y + canvas.y + y * scale];
             const yellowAt = async (point) => {
                 const [x, y] = at(point);
@@ -91,10 +93,13 @@ for (const c of cases) {
             };
             assert.ok(await yellowAt([70, 122]), 'no face on house 1 at the start');
             const [bx, by] = at([612, 31]);
-            await page.mouse.click(bx, by);
+            if (c.touch)
+                await page.touchscreen.tap(bx, by);
+            else
+                await page.mouse.click(bx, by);
             const moved = await waitFor(() => yellowAt([188, 80]), 10000, 50);
             await page.screenshot({ path: shotPath(`viewport-${c.name.replace(/[^0-9a-z]+/gi, '-')}`) });
-            assert.ok(moved, 'the click on the button did not send the face to house 2');
+            assert.ok(moved, `the ${c.touch ? 'tap' : 'click'} on the button did not send the face to house 2`);
             assert.deepEqual(errors, []);
         } finally {
             await page.close();
