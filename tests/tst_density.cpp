@@ -1,6 +1,6 @@
 // The window moved to a screen of another density: what it drew for the
 // old one is drawn anew for the new one, as a window started there draws it.
-// The screens of two-screens.json: at density 1, 2 and 1.5.
+// The screens of screens.json: at density 1, 2 and 1.5.
 
 #include "AutomataUnit.h"
 #include "Fixture.h"
