@@ -6,7 +6,8 @@
 # Widgets and the wasm platform are of use; what the program never loads is
 # left out. The result lands in a cache outside the checkout, keyed on the
 # qtbase and emscripten versions and the configure options, and is built
-# once per machine; a finished build is found and reused at once.
+# once per machine; a finished build is found and reused at once. The
+# source is the one tools/qtbase-source.sh keeps for every Qt built here.
 #
 # Qt's configure wants an emscripten SDK folder: EMSDK set, a .emscripten
 # file in it naming the compiler's folder, and emcc there. A small folder
@@ -66,13 +67,12 @@ fi
 work=$prefix.work
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
-echo "Qt for wasm: fetching qt6-base $version source" >&2
-"$here/../tools/qtbase-source.sh" "$work" "$version"
+src=$("$here/../tools/qtbase-source.sh" "$version")
 
 echo "Qt for wasm: configuring (qtbase $upstream, emscripten $TIVLON_EMCC_VERSION, ${jobs} jobs)" >&2
 mkdir -p "$work/build"
 start=$SECONDS
-(cd "$work/build" && "$work/src/configure" -prefix "$prefix" "${options[@]}" -- \
+(cd "$work/build" && "$src/configure" -prefix "$prefix" "${options[@]}" -- \
     -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TIVLON_EMSCRIPTEN_TOOLCHAIN" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -87,16 +87,16 @@ echo "Qt for wasm: built and installed in $((SECONDS - start)) s ($(du -sh "$pre
 # The licence texts of what Qt builds in, kept beside it for the site, with
 # where its source came from and how it was configured.
 lic=$prefix/licenses
-src=$work/src/src/3rdparty
+third=$src/src/3rdparty
 mkdir -p "$lic"
-cp "$src/freetype/LICENSE.txt" "$lic/qt-3rdparty-freetype.txt"
-cp "$src/freetype/docs/FTL.TXT" "$lic/qt-3rdparty-freetype-FTL.txt"
-cp "$src/harfbuzz-ng/COPYING" "$lic/qt-3rdparty-harfbuzz.txt"
-cp "$src/libpng/LICENSE" "$lic/qt-3rdparty-libpng.txt"
-cp "$src/pcre2/LICENCE" "$lic/qt-3rdparty-pcre2.txt"
-cp "$src/zlib/LICENSE" "$lic/qt-3rdparty-zlib.txt"
-cp "$src/wasm/DEJAVU-LICENSE" "$lic/qt-wasm-fonts-dejavu.txt"
-cp "$src/wasm/VERA-LICENSE" "$lic/qt-wasm-fonts-vera.txt"
+cp "$third/freetype/LICENSE.txt" "$lic/qt-3rdparty-freetype.txt"
+cp "$third/freetype/docs/FTL.TXT" "$lic/qt-3rdparty-freetype-FTL.txt"
+cp "$third/harfbuzz-ng/COPYING" "$lic/qt-3rdparty-harfbuzz.txt"
+cp "$third/libpng/LICENSE" "$lic/qt-3rdparty-libpng.txt"
+cp "$third/pcre2/LICENCE" "$lic/qt-3rdparty-pcre2.txt"
+cp "$third/zlib/LICENSE" "$lic/qt-3rdparty-zlib.txt"
+cp "$third/wasm/DEJAVU-LICENSE" "$lic/qt-wasm-fonts-dejavu.txt"
+cp "$third/wasm/VERA-LICENSE" "$lic/qt-wasm-fonts-vera.txt"
 echo "$upstream" >"$lic/qt-version.txt"
 {
     echo "Qt $upstream (qtbase) from Debian's source package qt6-base $version,"

@@ -6,7 +6,8 @@
 # well, which package.sh leaves out: the window draws with the classic
 # style inside Qt Widgets. The result lands in a cache outside the checkout, keyed
 # on the qtbase version and the configure options, and is built once per
-# machine; a finished build is found and reused at once.
+# machine; a finished build is found and reused at once. The source is the
+# one tools/qtbase-source.sh keeps for every Qt built here.
 #
 # Tells its progress on standard error and prints the installed prefix on
 # standard output.
@@ -43,13 +44,12 @@ fi
 work=$prefix.work
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
-echo "Qt for Windows: fetching qt6-base $version source" >&2
-"$here/../tools/qtbase-source.sh" "$work" "$version"
+src=$("$here/../tools/qtbase-source.sh" "$version")
 
 echo "Qt for Windows: configuring (qtbase $upstream, ${jobs} jobs)" >&2
 mkdir -p "$work/build"
 start=$SECONDS
-(cd "$work/build" && "$work/src/configure" -prefix "$prefix" "${options[@]}" -- \
+(cd "$work/build" && "$src/configure" -prefix "$prefix" "${options[@]}" -- \
     -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
