@@ -2,12 +2,13 @@
 # Builds Qt for 64-bit Windows from the source of the qtbase Debian ships,
 # with MinGW-w64 and Debian's own Qt as the host Qt. Only the modules the
 # program and its tests use are built: Core, Gui, Widgets and Test, with
-# the windows platform plugin. Qt builds its Windows Vista style plugin as
-# well, which package.sh leaves out: the window draws with the classic
-# style inside Qt Widgets. The result lands in a cache outside the checkout, keyed
-# on the qtbase version and the configure options, and is built once per
-# machine; a finished build is found and reused at once. The source is the
-# one tools/qtbase-source.sh keeps for every Qt built here.
+# the windows platform plugin, each without what the window never shows or
+# reads, as the browser's Qt is built. No style plugin: the window draws
+# with the classic style inside Qt Widgets. The result lands in a cache
+# outside the checkout, keyed on the qtbase version, the compiler and the
+# configure options, and is built once per machine; a finished build is
+# found and reused at once. The source is the one tools/qtbase-source.sh
+# keeps for every Qt built here.
 #
 # Tells its progress on standard error and prints the installed prefix on
 # standard output.
@@ -21,18 +22,45 @@ version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 upstream=${version%-*}
 
 options=(
-    -release -shared -opensource -confirm-license
+    -release -shared -optimize-size -opensource -confirm-license
     -nomake examples -nomake tests
     -qt-host-path /usr
     -no-opengl -no-dbus -no-icu -no-freetype -no-fontconfig
     -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz
     -no-feature-network -no-feature-sql -no-feature-xml
     -no-feature-printsupport -no-feature-concurrent
-    -no-feature-tabletevent
     -no-feature-direct2d -no-feature-directwrite3
     -no-feature-vulkan
+    # What the window never shows or reads, left out as for the browser:
+    # style sheets, the Fusion style, dialogs and widgets it has none of,
+    # image formats besides its own BMP and PNG, PDF, Markdown and ODF.
+    -no-gif -no-ico
+    -no-feature-style-fusion -no-feature-style-stylesheet
+    -no-feature-pdf -no-feature-movie -no-feature-sessionmanager
+    -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+    -no-feature-imageformat_ppm -no-feature-imageformat_xbm
+    -no-feature-colordialog -no-feature-filedialog -no-feature-fontdialog -no-feature-inputdialog
+    -no-feature-progressdialog -no-feature-wizard -no-feature-errormessage
+    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-mdiarea -no-feature-dial
+    -no-feature-lcdnumber -no-feature-splashscreen -no-feature-keysequenceedit
+    -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
+    -no-feature-graphicsview -no-feature-systemtrayicon -no-feature-tabletevent
+    # And on Windows besides: the Vista style (a plugin the program never
+    # loads: it draws with the classic style built into Qt Widgets), the
+    # MIME database and the XML reader it is read with, time zones other
+    # than the system's local time, docks, status bars and tabbed pages
+    # (the main window and its tool bar stay: Qt Widgets itself refers to
+    # them), the tree and table widgets and the column view.
+    -no-feature-style-windowsvista
+    -no-feature-mimetype -no-feature-xmlstream -no-feature-timezone
+    -no-feature-dockwidget -no-feature-statusbar
+    -no-feature-tabwidget -no-feature-toolbox -no-feature-splitter -no-feature-textbrowser
+    -no-feature-commandlinkbutton -no-feature-fontcombobox
+    -no-feature-treewidget -no-feature-tablewidget -no-feature-columnview -no-feature-datawidgetmapper
 )
-key=$( { printf '%s\n' "$version" "${options[@]}"; cat "$here/mingw-w64.cmake"; } | sha256sum | cut -c1-12)
+# The compiler, as Debian packs it, is part of what the build holds.
+compiler=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+key=$( { printf '%s\n' "$version" "$compiler" "${options[@]}"; cat "$here/mingw-w64.cmake"; } | sha256sum | cut -c1-12)
 prefix=$cache/qt-$version-$key
 
 if [ -f "$prefix/.complete" ]; then
