@@ -8,7 +8,9 @@
 #include "Fixture.h"
 #include "PhotoUnit.h"
 
+#include <QPair>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 #include <climits>
@@ -223,8 +225,17 @@ void TestChart::randomWalk()
     int state = 1;
     Looks looks;
     int line = w.lineCount();
-    for (int press = 0; press < 10000; ++press) {
+    // Each press runs the same code on every platform, and the whole walk
+    // is checked on Linux and under the sanitizers. Under Wine each frame
+    // of a move passes through the Windows event loop at about a hundred
+    // times the cost, so the walk there is a tenth as long: still every
+    // pair of state and event several times over (the walk checks that it
+    // sent each), on the windows platform.
+    const int presses = UnderWine() ? 1000 : 10000;
+    QSet<QPair<int, int>> pressed;
+    for (int press = 0; press < presses; ++press) {
         const int event = random.bounded(1, 5);
+        pressed.insert({state, event});
         Button(w, event)->click();
         const Step &step = ChartStep(state, event);
         const QStringList got = w.texts(line);
@@ -239,6 +250,10 @@ void TestChart::randomWalk()
             QFAIL(qPrintable(QStringLiteral("press %1: the figure or the state went astray").arg(press)));
     }
     QCOMPARE(w.lineCount(), line);
+    for (const Step &s : Chart())
+        if (!pressed.contains({s.state, s.event}))
+            QFAIL(qPrintable(QStringLiteral("the walk of %1 presses never sent e%2 in state %3")
+                                 .arg(presses).arg(s.event).arg(s.state)));
 }
 
 QTEST_MAIN(TestChart)
