@@ -18,6 +18,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openb
 # brotli for the site's files, Chromium for its tests (node and npm run
 # them, and npm brings their one package, puppeteer-core).
 WEB_PACKAGES=(emscripten python3-fonttools brotli chromium dpkg-dev xz-utils nodejs)
+# Cross-building for ARM: debootstrap makes the chroot; Xvfb, xdotool,
+# xclip, ImageMagick and jq drive and compare the program under emulation.
+CROSS_PACKAGES=(debootstrap lintian xvfb xdotool xclip x11-utils imagemagick jq)
 TEST_PACKAGES=(libxcb-xfixes0-dev xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
 
 as_root() {
@@ -84,6 +87,110 @@ install_build_depends() {
     [ -z "$unmet" ] || install_missing $unmet
 }
 
+# A copy of the checkout, with its uncommitted changes and without what
+# builds and tools leave in it, in OUT/tivlon-VERSION, OUT made anew; the
+# maintainer from DEBFULLNAME and DEBEMAIL, as Debian's own tools take
+# them. Prints the copy's path.
+deb_tree() { # out
+    local out=$1 version src placeholder maintainer
+    version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+    src=$out/tivlon-$version
+    rm -rf "$out"
+    mkdir -p "$src"
+    git ls-files -z --cached --others --exclude-standard |
+        grep -zv -e '^web/node_modules/' |
+        tar -c --null --no-recursion --ignore-failed-read -T - 2>/dev/null | tar -x -C "$src"
+    placeholder="Тивлон developers <tivlon@localhost>"
+    if [ -n "${DEBEMAIL:-}" ]; then
+        case $DEBEMAIL in
+        *"<"*) maintainer=$DEBEMAIL ;;
+        *) maintainer="${DEBFULLNAME:-Тивлон developers} <$DEBEMAIL>" ;;
+        esac
+        # Given literally, whatever characters the setting holds.
+        OLD=$placeholder NEW=$maintainer perl -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' \
+            "$src/debian/control" "$src/debian/changelog"
+    else
+        echo "build.sh: DEBEMAIL is unset, so the package names the placeholder maintainer $placeholder;" \
+             "set DEBFULLNAME and DEBEMAIL to name a real one" >&2
+    fi
+    echo "$src"
+}
+
+# The binary packages for an ARM architecture, cross-built by
+# dpkg-buildpackage with Debian's cross toolchain in a bookworm chroot
+# (cross/chroot.sh), into ${TIVLON_DEB_DIR:-build-deb-ARCH}/, and checked
+# there: the unit tests of that build under qemu-user, lintian on the
+# .changes, a second build that makes the same .deb, and the program under
+# emulation on an Xvfb against the build machine's.
+cross_deb() { # arch
+    local arch=$1 out src again root total=$SECONDS
+    stage "setup"
+    install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
+    stage_done "setup"
+
+    stage "chroot for $arch"
+    root=$(cross/chroot.sh "$arch")
+    stage_done "chroot for $arch"
+
+    stage "cross build and unit tests under qemu-user"
+    out=${TIVLON_DEB_DIR:-build-deb-$arch}
+    src=$(deb_tree "$out")
+    out=$(cd "$out" && pwd)
+    if ! cross/run-in.sh "$root" --bind "$out" /build -- sh -c \
+        "cd /build/${src##*/} && dpkg-buildpackage -a $arch -Pcross -B -us -uc -j$(nproc)" >"$out/build.log" 2>&1; then
+        tail -60 "$out/build.log" >&2
+        exit 1
+    fi
+    # What ctest ran and skipped, with the reasons the skipped ones give.
+    grep -E 'tests passed|did not run|\(Skipped\)' "$out/build.log" || true
+    grep -h 'skipped under' "$src"/obj-*/Testing/Temporary/LastTest.log | sort -u || true
+    ls "$out"/*.deb "$out"/*.changes
+    stage_done "cross build and unit tests under qemu-user"
+
+    stage "lintian"
+    lintian_changes "$out"/tivlon_*_"$arch".changes
+    stage_done "lintian"
+
+    stage "again"
+    # The same tree built once more in another folder, its tests left
+    # out, makes the same .deb byte for byte.
+    again=$out-again
+    deb_tree "$again" >/dev/null 2>&1
+    again=$(cd "$again" && pwd)
+    if ! cross/run-in.sh "$root" --bind "$again" /build -- sh -c \
+        "cd /build/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)" \
+        >"$again/build.log" 2>&1; then
+        tail -40 "$again/build.log" >&2
+        exit 1
+    fi
+    for deb in "$out"/*.deb; do
+        if ! cmp "$deb" "$again/${deb##*/}"; then
+            echo "build.sh deb $arch: two builds of ${deb##*/} differ" >&2
+            exit 1
+        fi
+    done
+    echo "two builds make the same $(cd "$out" && echo *.deb)"
+    stage_done "again"
+
+    stage "the program under qemu-user"
+    build dev tivlon first_frame chart_json >/dev/null
+    rm -rf "$out/root"
+    dpkg-deb -x "$out"/tivlon_*_"$arch".deb "$out/root"
+    cross/check-window.sh "$arch" "$root" "$out/root" build "$out/screenshots"
+    stage_done "the program under qemu-user"
+    echo "== all stages took $((SECONDS - total)) s"
+}
+
+# lintian as a packager runs it, pedantic, on a .changes, no tag let pass
+# but the two that the placeholder maintainer brings, when it is named.
+lintian_changes() { # changes
+    local suppress=()
+    if grep -q '^Maintainer: .*<tivlon@localhost>$' "$1"; then
+        suppress=(--suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog)
+    fi
+    lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${suppress[@]}" "$1"
+}
+
 build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
     local preset=$1
     shift
@@ -102,38 +209,25 @@ run)
     exec build/src/tivlon
     ;;
 deb)
-    # The source package and the binary one with its -dbgsym, built by
-    # dpkg-buildpackage from debian/ in a copy of this tree, in
-    # ${TIVLON_DEB_DIR:-build-deb}/. DEBFULLNAME and DEBEMAIL name the
-    # maintainer, as Debian's own tools take them.
-    install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
-    install_build_depends
-    out=${TIVLON_DEB_DIR:-build-deb}
-    version=$(dpkg-parsechangelog -l debian/changelog -S Version)
-    src=$out/tivlon-$version
-    rm -rf "$out"
-    mkdir -p "$src"
-    # What is in the checkout, with its uncommitted changes, without what
-    # builds and tools leave in it.
-    git ls-files -z --cached --others --exclude-standard |
-        grep -zv -e '^web/node_modules/' |
-        tar -c --null --no-recursion --ignore-failed-read -T - 2>/dev/null | tar -x -C "$src"
-    placeholder="Тивлон developers <tivlon@localhost>"
-    if [ -n "${DEBEMAIL:-}" ]; then
-        case $DEBEMAIL in
-        *"<"*) maintainer=$DEBEMAIL ;;
-        *) maintainer="${DEBFULLNAME:-Тивлон developers} <$DEBEMAIL>" ;;
-        esac
-        # Given literally, whatever characters the setting holds.
-        OLD=$placeholder NEW=$maintainer perl -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' \
-            "$src/debian/control" "$src/debian/changelog"
-    else
-        echo "build.sh: DEBEMAIL is unset, so the package names the placeholder maintainer $placeholder;" \
-             "set DEBFULLNAME and DEBEMAIL to name a real one" >&2
+    arch=${2:-$(dpkg --print-architecture)}
+    if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+        # The source package and the binary one with its -dbgsym, built by
+        # dpkg-buildpackage from debian/ in a copy of this tree, in
+        # ${TIVLON_DEB_DIR:-build-deb}/.
+        install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+        install_build_depends
+        out=${TIVLON_DEB_DIR:-build-deb}
+        src=$(deb_tree "$out")
+        (cd "$src" && dpkg-buildpackage -us -uc -j"$(nproc)" >../build.log 2>&1) ||
+            { tail -40 "$out/build.log" >&2; exit 1; }
+        ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
+        exit 0
     fi
-    (cd "$src" && dpkg-buildpackage -us -uc -j"$(nproc)" >../build.log 2>&1) ||
-        { tail -40 "$out/build.log" >&2; exit 1; }
-    ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
+    case $arch in
+    arm64 | armhf) ;;
+    *) echo "build.sh deb: no cross-build for $arch; arm64 and armhf are" >&2; exit 2 ;;
+    esac
+    cross_deb "$arch"
     ;;
 test)
     total=$SECONDS
@@ -320,7 +414,7 @@ web)
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb | ./build.sh windows | ./build.sh web" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh windows | ./build.sh web" >&2
     exit 2
     ;;
 esac

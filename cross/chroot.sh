@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Makes a Debian 12 chroot for cross-building the package for one ARM
+# architecture: debootstrap from Debian's archive, that architecture added
+# to the chroot's dpkg (the build machine's own stays as it is), Debian's
+# cross toolchain, the package's Build-Depends for that architecture, and
+# qemu-user-static with the locales the tests run in. It lands in a cache
+# outside the checkout, keyed on the architecture, the Build-Depends and
+# this script, and is made once; a finished one is found and reused at once.
+#
+# Tells its progress on standard error and prints the chroot's path on
+# standard output.
+#   cross/chroot.sh ARCH      (arm64 or armhf)
+#   TIVLON_CACHE   cache root (default: ${XDG_CACHE_HOME:-$HOME/.cache}/tivlon)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+arch=$1
+cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
+mirror=http://deb.debian.org/debian
+security=http://deb.debian.org/debian-security
+
+# The Build-Depends as debian/control gives them: a change there is a
+# chroot of its own.
+build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$here/../debian/control" | sed '$d')
+key=$( { printf '%s\n' "$arch" "$mirror" "$build_depends"; cat "$0" "$here/run-in.sh"; } | sha256sum | cut -c1-12)
+root=$cache/chroot-bookworm-$arch-$key
+
+if [ -f "$root/.complete" ]; then
+    echo "chroot for $arch: cached in $root" >&2
+    echo "$root"
+    exit 0
+fi
+
+rm -rf "$root"
+mkdir -p "$root"
+log=$root.log
+echo "chroot for $arch: debootstrap bookworm into $root" >&2
+start=$SECONDS
+debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+    bookworm "$root" "$mirror" >"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
+cat >"$root/etc/apt/sources.list" <<SOURCES
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+deb $security bookworm-security main
+SOURCES
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+mkdir -p "$root/src/debian"
+cp "$here/../debian/control" "$root/src/debian/control"
+echo "chroot for $arch: debootstrapped in $((SECONDS - start)) s; cross toolchain and Build-Depends" >&2
+start=$SECONDS
+"$here/run-in.sh" "$root" sh -ec "
+    export DEBIAN_FRONTEND=noninteractive
+    dpkg --add-architecture $arch
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends build-essential crossbuild-essential-$arch \
+        dpkg-dev debhelper qemu-user-static locales
+    apt-get build-dep -y -q --no-install-recommends -a $arch /src
+    echo 'en_US.UTF-8 UTF-8' >/etc/locale.gen
+    locale-gen
+    apt-get clean
+    rm -rf /src
+" >>"$log" 2>&1 || { tail -30 "$log" >&2; exit 1; }
+echo "chroot for $arch: made in $((SECONDS - start)) s ($(du -sh "$root" | cut -f1))" >&2
+touch "$root/.complete"
+echo "$root"
