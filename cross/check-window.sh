@@ -102,6 +102,17 @@ settled() { # window out.png
     return 1
 }
 
+# Once the window is no longer FRAME; fails after 30 seconds without a change.
+changed() { # window frame.png
+    for _ in $(seq 150); do
+        import -window "$1" "$tmp/now.png"
+        same "$tmp/now.png" "$2" 2>/dev/null || return 0
+        sleep 0.2
+    done
+    echo "check-window: the window did not change in 30 s after the click" >&2
+    return 1
+}
+
 # The journal's lines without their stamps, copied as a person copies
 # them: a click into it, Ctrl+A, Ctrl+C. Waits until it holds WANT lines,
 # for 30 seconds at most.
@@ -138,8 +149,8 @@ drive() { # name run-function
     w=$(window)
     settled "$w" "$out/$name-before.png"
     xdotool mousemove --window "$w" 612 31 click 1
-    # Six more lines, and the walk to house 2 over.
-    sleep 2
+    # The click taken, and the walk to house 2 over.
+    changed "$w" "$out/$name-before.png"
     settled "$w" "$out/$name-after.png"
     journal "$w" 16 >"$out/$name-journal.txt"
     kill "$pid"
