@@ -152,13 +152,14 @@ cross_deb() { # arch
     stage_done "lintian"
 
     stage "again"
-    # The same tree built once more in another folder, its tests left
-    # out, makes the same .deb byte for byte.
+    # The same tree built once more in another folder (another path in
+    # the chroot too), its tests left out, makes the same .deb byte for
+    # byte.
     again=$out-again
     deb_tree "$again" >/dev/null 2>&1
     again=$(cd "$again" && pwd)
-    if ! cross/run-in.sh "$root" --bind "$again" /build -- sh -c \
-        "cd /build/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)" \
+    if ! cross/run-in.sh "$root" --bind "$again" /build-again -- sh -c \
+        "cd /build-again/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)" \
         >"$again/build.log" 2>&1; then
         tail -40 "$again/build.log" >&2
         exit 1
