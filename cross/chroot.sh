@@ -21,7 +21,11 @@ security=http://deb.debian.org/debian-security
 # The Build-Depends as debian/control gives them: a change there is a
 # chroot of its own.
 build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$here/../debian/control" | sed '$d')
-key=$( { printf '%s\n' "$arch" "$mirror" "$build_depends"; cat "$0" "$here/run-in.sh"; } | sha256sum | cut -c1-12)
+# The build machine's Qt too: the chroot's is the one Debian ships at the
+# time it is made, and the program under emulation is compared with the
+# build machine's.
+qt=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+key=$( { printf '%s\n' "$arch" "$mirror" "$qt" "$build_depends"; cat "$0" "$here/run-in.sh"; } | sha256sum | cut -c1-12)
 root=$cache/chroot-bookworm-$arch-$key
 
 if [ -f "$root/.complete" ]; then
@@ -59,6 +63,8 @@ start=$SECONDS
     apt-get clean
     rm -rf /src
 " >>"$log" 2>&1 || { tail -30 "$log" >&2; exit 1; }
+got=$("$here/run-in.sh" "$root" dpkg-query -W -f='${Version}' "libqt6core6:$arch")
+[ "$got" = "$qt" ] || echo "chroot for $arch: its Qt is $got, the build machine's $qt" >&2
 echo "chroot for $arch: made in $((SECONDS - start)) s ($(du -sh "$root" | cut -f1))" >&2
 touch "$root/.complete"
 echo "$root"
