@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Тивлон, builds it, and opens the window
 # (./build.sh run), runs every test (./build.sh test), makes the Debian
-# package (./build.sh deb), builds and tests the Windows program with its
+# package (./build.sh deb) or cross-builds it for ARM and checks it under
+# emulation (./build.sh deb arm64, ./build.sh deb armhf), builds and tests
+# the Windows program with its
 # zip and installer (./build.sh windows) or the browser edition's site in
 # build-web/site/ (./build.sh web). Missing Debian
 # packages are installed first, with sudo when not run as root.
