@@ -225,13 +225,8 @@ void TestChart::randomWalk()
     int state = 1;
     Looks looks;
     int line = w.lineCount();
-    // Each press runs the same code on every platform, and the whole walk
-    // is checked on Linux and under the sanitizers. Under Wine each frame
-    // of a move passes through the Windows event loop at about a hundred
-    // times the cost, so the walk there is a tenth as long: still every
-    // pair of state and event several times over (the walk checks that it
-    // sent each), on the windows platform.
-    const int presses = UnderWine() ? 1000 : 10000;
+    // The walk must have sent every event in every state.
+    const int presses = 10000;
     QSet<QPair<int, int>> pressed;
     for (int press = 0; press < presses; ++press) {
         const int event = random.bounded(1, 5);
