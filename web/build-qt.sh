@@ -22,6 +22,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/emsdk-env.sh"
 jobs=$(nproc)
 
+# shellcheck source=tools/qt-unused-features.sh
+. "$here/../tools/qt-unused-features.sh"
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 upstream=${version%-*}
 
@@ -37,21 +39,9 @@ options=(
     -no-feature-network -no-feature-sql -no-feature-xml
     -no-feature-printsupport -no-feature-concurrent
     -no-feature-vulkan
-    # Left out as well, for a smaller download: what the window never shows
-    # or reads (style sheets, the Fusion style, dialogs and widgets it has
-    # none of, image formats besides its own BMP and PNG, Markdown and ODF).
-    # The MIME database stays: Qt's wasm platform needs it.
-    -no-gif -no-ico
-    -no-feature-style-fusion -no-feature-style-stylesheet
-    -no-feature-pdf -no-feature-movie -no-feature-sessionmanager
-    -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
-    -no-feature-imageformat_ppm -no-feature-imageformat_xbm
-    -no-feature-colordialog -no-feature-filedialog -no-feature-fontdialog -no-feature-inputdialog
-    -no-feature-progressdialog -no-feature-wizard -no-feature-errormessage
-    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-mdiarea -no-feature-dial
-    -no-feature-lcdnumber -no-feature-splashscreen -no-feature-keysequenceedit
-    -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
-    -no-feature-graphicsview -no-feature-systemtrayicon -no-feature-tabletevent
+    # Left out as well, for a smaller download: what the window never
+    # uses. The MIME database stays: Qt's wasm platform needs it.
+    "${qt_unused_features[@]}"
 )
 # The layout's number goes up when the prefix holds something new besides Qt.
 layout=2

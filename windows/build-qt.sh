@@ -18,6 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
 jobs=$(nproc)
 
+# shellcheck source=tools/qt-unused-features.sh
+. "$here/../tools/qt-unused-features.sh"
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 upstream=${version%-*}
 
@@ -31,20 +33,7 @@ options=(
     -no-feature-printsupport -no-feature-concurrent
     -no-feature-direct2d -no-feature-directwrite3
     -no-feature-vulkan
-    # What the window never shows or reads, left out as for the browser:
-    # style sheets, the Fusion style, dialogs and widgets it has none of,
-    # image formats besides its own BMP and PNG, PDF, Markdown and ODF.
-    -no-gif -no-ico
-    -no-feature-style-fusion -no-feature-style-stylesheet
-    -no-feature-pdf -no-feature-movie -no-feature-sessionmanager
-    -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
-    -no-feature-imageformat_ppm -no-feature-imageformat_xbm
-    -no-feature-colordialog -no-feature-filedialog -no-feature-fontdialog -no-feature-inputdialog
-    -no-feature-progressdialog -no-feature-wizard -no-feature-errormessage
-    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-mdiarea -no-feature-dial
-    -no-feature-lcdnumber -no-feature-splashscreen -no-feature-keysequenceedit
-    -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
-    -no-feature-graphicsview -no-feature-systemtrayicon -no-feature-tabletevent
+    "${qt_unused_features[@]}"
     # And on Windows besides: the Vista style (a plugin the program never
     # loads: it draws with the classic style built into Qt Widgets), the
     # MIME database and the XML reader it is read with, time zones other
