@@ -101,8 +101,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     SetAccessibleRole(Bevel1, QAccessible::Client);
     SetAccessibleRole(ViewImage, QAccessible::Graphic, QStringLiteral("Диаграмма состояний"));
     SetAccessibleRole(HouseImage, QAccessible::Graphic, QStringLiteral("Домик"));
-    m_density = devicePixelRatioF();
-    ViewImage->setPixmap(CrispPixmap(LoadPicture(QStringLiteral(":/images/background.bmp")), m_density));
+    FollowDensity(); // the diagram at the window's first density
     // Where the picture covers its control, nothing of the group box behind
     // it shows: the box need not paint there when the figure moves over it.
     ViewImage->setAttribute(Qt::WA_OpaquePaintEvent,

@@ -33,7 +33,7 @@ private:
     // them; the check list's boxes see to it themselves.
     void FollowDensity();
 
-    qreal m_density = 1.0;
+    qreal m_density = 0.0; // that of the pictures made; none yet
     bool m_placed = false;
     bool m_painted = false;
 };
