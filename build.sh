@@ -194,6 +194,14 @@ lintian_changes() { # changes
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${suppress[@]}" "$1"
 }
 
+# A cross-built Qt, from its script, built by one caller at a time: another
+# (CI builds the Qts beside the tests) waits for it, then finds it cached.
+cross_qt() { # windows | web
+    local cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
+    mkdir -p "$cache"
+    flock "$cache/qt-$1.lock" "$1/build-qt.sh"
+}
+
 build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
     local preset=$1
     shift
@@ -270,7 +278,8 @@ test)
     stage_done "tests"
 
     stage "sanitizer build"
-    build sanitize
+    # Only what the sanitizer tests run.
+    build sanitize unit_tests
     stage_done "sanitizer build"
 
     stage "sanitizer tests"
@@ -294,7 +303,7 @@ windows)
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
     export SOURCE_DATE_EPOCH
     stage "Qt for Windows"
-    qt=$(windows/build-qt.sh)
+    qt=$(cross_qt windows)
     stage_done "Qt for Windows"
 
     stage "build"
@@ -377,7 +386,7 @@ web)
     stage_done "setup"
 
     stage "Qt for wasm"
-    qt=$(web/build-qt.sh)
+    qt=$(cross_qt web)
     stage_done "Qt for wasm"
 
     stage "build"
@@ -416,8 +425,23 @@ web)
     stage_done "figures"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
+packages)
+    # Every Debian package that test, windows and web install, at once.
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+    command -v npm >/dev/null || install_missing npm
+    ;;
+qts)
+    # The Qts that windows and web cross-build first, into the machine's
+    # cache, where those commands find them; their packages must be there.
+    stage "Qt for Windows"
+    cross_qt windows >/dev/null
+    stage_done "Qt for Windows"
+    stage "Qt for wasm"
+    cross_qt web >/dev/null
+    stage_done "Qt for wasm"
+    ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh windows | ./build.sh web" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh windows | ./build.sh web | ./build.sh packages | ./build.sh qts" >&2
     exit 2
     ;;
 esac
