@@ -427,8 +427,10 @@ web)
     ;;
 packages)
     # Every Debian package that test, windows and web install, at once.
+    stage "setup"
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     command -v npm >/dev/null || install_missing npm
+    stage_done "setup"
     ;;
 qts)
     # The Qts that windows and web cross-build first, into the machine's
