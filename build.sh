@@ -131,7 +131,7 @@ cross_deb() { # arch
     stage_done "setup"
 
     stage "chroot for $arch"
-    root=$(cross/chroot.sh "$arch")
+    root=$(cached "chroot-$arch" cross/chroot.sh "$arch")
     stage_done "chroot for $arch"
 
     stage "cross build and unit tests under qemu-user"
@@ -194,12 +194,14 @@ lintian_changes() { # changes
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${suppress[@]}" "$1"
 }
 
-# A cross-built Qt, from its script, built by one caller at a time: another
-# (CI builds the Qts beside the tests) waits for it, then finds it cached.
-cross_qt() { # windows | web
-    local cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
+# What a command makes once per machine and caches (a cross-built Qt, an
+# ARM chroot), from its script, by one caller at a time: another (CI makes
+# them beside the tests) waits for it, then finds it cached.
+cached() { # lock name, script and its arguments
+    local cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon} name=$1
+    shift
     mkdir -p "$cache"
-    flock "$cache/qt-$1.lock" "$1/build-qt.sh"
+    flock "$cache/$name.lock" "$@"
 }
 
 build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
@@ -303,7 +305,7 @@ windows)
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
     export SOURCE_DATE_EPOCH
     stage "Qt for Windows"
-    qt=$(cross_qt windows)
+    qt=$(cached qt-windows windows/build-qt.sh)
     stage_done "Qt for Windows"
 
     stage "build"
@@ -386,7 +388,7 @@ web)
     stage_done "setup"
 
     stage "Qt for wasm"
-    qt=$(cross_qt web)
+    qt=$(cached qt-web web/build-qt.sh)
     stage_done "Qt for wasm"
 
     stage "build"
@@ -426,24 +428,34 @@ web)
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 packages)
-    # Every Debian package that test, windows and web install, at once.
+    # Every Debian package that test, windows and web install, at once, and
+    # deb's for the ARM architectures named.
     stage "setup"
-    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+    cross=()
+    [ $# -lt 2 ] || cross=("${DEB_PACKAGES[@]}" "${CROSS_PACKAGES[@]}")
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${cross[@]}"
     command -v npm >/dev/null || install_missing npm
     stage_done "setup"
     ;;
-qts)
-    # The Qts that windows and web cross-build first, into the machine's
-    # cache, where those commands find them; their packages must be there.
+caches)
+    # What windows and web, and deb for the ARM architectures named, make
+    # first into the machine's cache, where those commands find it; their
+    # packages must be there (./build.sh packages ARCH...).
+    # The chroots first: they wait on the network more than the Qts do.
+    for arch in "${@:2}"; do
+        stage "chroot for $arch"
+        cached "chroot-$arch" cross/chroot.sh "$arch" >/dev/null
+        stage_done "chroot for $arch"
+    done
     stage "Qt for Windows"
-    cross_qt windows >/dev/null
+    cached qt-windows windows/build-qt.sh >/dev/null
     stage_done "Qt for Windows"
     stage "Qt for wasm"
-    cross_qt web >/dev/null
+    cached qt-web web/build-qt.sh >/dev/null
     stage_done "Qt for wasm"
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh windows | ./build.sh web | ./build.sh packages | ./build.sh qts" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
     exit 2
     ;;
 esac
