@@ -11,6 +11,24 @@
 
 TPause MovePause = BlockingPause;
 
+// The face as a screen reader tells it: its size, colour and mouth, in the
+// words of the output actions that set them.
+static QString Looks(double size, TColor color, double mouth)
+{
+    const QString sizeWord = size < 0.25 ? QStringLiteral("маленькое")
+                             : size < 0.75 ? QStringLiteral("среднее")
+                                           : QStringLiteral("большое");
+    QString colorWord;
+    switch (color) {
+    case clYellow: colorWord = QStringLiteral("желтое"); break;
+    case clWhite: colorWord = QStringLiteral("белое"); break;
+    case clGreen: colorWord = QStringLiteral("зеленое"); break;
+    default: colorWord = QStringLiteral("цвета %1").arg(color, 6, 16, QLatin1Char('0')); break;
+    }
+    const QString mouthWords = mouth < 0.5 ? QStringLiteral("губы сжаты") : QStringLiteral("рот широко открыт");
+    return sizeWord + QStringLiteral(", ") + colorWord + QStringLiteral(", ") + mouthWords;
+}
+
 TPhoto::TPhoto()
 {
     QWidget *view = MainView();
@@ -50,6 +68,10 @@ void TPhoto::Redraw()
     Eyes[1]->move(X - 3 + w / 5, Y - w / 3);
     const int lipsWidth = Lips->width();
     Lips->setGeometry(X - lipsWidth / 2, Y + 2, lipsWidth, Round(Mouth * 8.0) + 4);
+    // Told only when it changes: every frame of a move redraws the face.
+    const QString looks = Looks(Size, Color, Mouth);
+    if (Face->accessibleDescription() != looks)
+        Face->setAccessibleDescription(looks);
 }
 
 // One step of a move: start + (target - start) * i / MoveSteps, rounded. The

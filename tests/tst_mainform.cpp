@@ -680,9 +680,25 @@ void TestMainForm::accessibleCurrentState()
         if (frame == 0)
             atFirstFrame = MainForm->ViewPanel->accessibleDescription();
     };
+    // The face is told by its size, colour and mouth, as the chart's steps
+    // leave them.
+    const auto told = [](const Looks &l) {
+        const QString size = l.size == 0.0 ? QStringLiteral("маленькое")
+                             : l.size == 0.5 ? QStringLiteral("среднее")
+                                             : QStringLiteral("большое");
+        const QString color = l.color == Yellow ? QStringLiteral("желтое")
+                              : l.color == White ? QStringLiteral("белое")
+                                                 : QStringLiteral("зеленое");
+        const QString mouth = l.mouth == 0.0 ? QStringLiteral("губы сжаты") : QStringLiteral("рот широко открыт");
+        return size + QStringLiteral(", ") + color + QStringLiteral(", ") + mouth;
+    };
+    const auto face = [] { return QAccessible::queryAccessibleInterface(Photo->Face)->text(QAccessible::Description); };
+    Looks looks;
+    QCOMPARE(face(), told(looks));
     QAbstractButton *const buttons[] = {w->Sig1Btn, w->Sig2Btn, w->Sig3Btn, w->Sig4Btn};
     for (int e : EveryPairWalk()) {
         const TState *from = App->Current;
+        looks.follow(ChartStep(int(App->States.indexOf(from)) + 1, e).texts);
         atFirstFrame.clear();
         Frames.clear();
         QTest::mouseClick(buttons[e - 1], Qt::LeftButton);
@@ -690,6 +706,7 @@ void TestMainForm::accessibleCurrentState()
         const QString now = QStringLiteral("Текущее состояние %1").arg(App->Current->Number);
         QCOMPARE(described(), now);
         QCOMPARE(atFirstFrame, changed ? now : QString());
+        QCOMPARE(face(), told(looks));
     }
 }
 
