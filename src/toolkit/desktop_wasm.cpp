@@ -7,19 +7,32 @@
 // hands the browser's clipboard. So is the window's density: Qt 6.4's wasm
 // platform reads the browser's device pixel ratio afresh for every paint
 // but never hears that it changed (a zoom, another screen), and draws
-// nothing right below 1.
+// nothing right below 1. And Qt 6.4's wasm platform gives the page nothing
+// of what the window tells a screen reader: the window's controls are
+// mirrored into the page from what it tells.
 
 #include "desktop.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGroupBox>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QWidget>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <emscripten.h>
 #include <emscripten/bind.h>
@@ -27,6 +40,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 QMargins FrameBeforeMap(QWidget *window)
 {
@@ -291,6 +305,383 @@ void QuietCopies(QtMsgType type, const QMessageLogContext &context, const QStrin
     PassOn(type, context, message);
 }
 
+
+// The window's controls, mirrored into the page for the browser's own
+// accessibility tree, and so for a screen reader, a switch, a magnifier and
+// the keyboard. Each part is an element over the place where the canvas
+// draws its control: the buttons as buttons, the check boxes as check
+// boxes with their ticks, a read-only text of many lines (the journal) as
+// a log of its lines, a group box as a group labelled by its caption, and
+// one that has a description (the scene) as a status that says it, with
+// the descriptions of its parts. The mirror is drawn only as the focus
+// ring the page puts on a part; the mouse goes through it to the canvas.
+//   ShowMirror(update): update is JSON, {parts, lines}. parts lists what is
+// mirrored, in the order of the window's accessibility tree: each with its
+// id, its parent's id (0: the window), kind, name, rect [x, y, w, h] in the
+// window's pixels, and as its kind has them caption (a rect), disabled,
+// checked, text. lines gives for a log's id {from, add}: its lines from
+// line from on, those before staying as they are in the page.
+// A press on a part goes back as Module.tivlonMirrorPress(id).
+EM_JS(void, ShowMirror, (const char *text), {
+    var update = JSON.parse(UTF8ToString(text));
+    var canvas = Module['qtContainerElements'] && Module['qtContainerElements'][0];
+    if (!canvas)
+        return;
+    var mirror = Module['tivlonMirror'];
+    if (!mirror) {
+        var root = document.createElement('div');
+        root.id = 'mirror';
+        // Right after the canvas, which has the focus as the page opens:
+        // the page's Tab goes from it to the window's controls.
+        canvas.parentNode.insertBefore(root, canvas.nextSibling);
+        // Qt keeps the browser from moving the focus on a press in the
+        // canvas: once a part has had the focus, a press in the window
+        // gives the keyboard back to the window.
+        canvas.addEventListener('pointerdown', function () {
+            if (document.activeElement !== canvas)
+                canvas.focus({ preventScroll: true });
+        }, { capture: true });
+        mirror = Module['tivlonMirror'] = { root: root, parts: new Map() };
+    }
+    var place = function (element, rect, origin) {
+        element.style.left = (rect[0] - origin[0]) + 'px';
+        element.style.top = (rect[1] - origin[1]) + 'px';
+        element.style.width = rect[2] + 'px';
+        element.style.height = rect[3] + 'px';
+    };
+    var make = function (p) {
+        var part = { kind: p.kind, rect: p.rect };
+        var element;
+        if (p.kind === 'button' || p.kind === 'checkbox') {
+            element = document.createElement('button');
+            element.type = 'button';
+            if (p.kind === 'checkbox')
+                element.setAttribute('role', 'checkbox');
+            element.addEventListener('click', function () {
+                if (element.getAttribute('aria-disabled') !== 'true')
+                    Module['tivlonMirrorPress'](p.id);
+            });
+            part.content = element;
+        } else if (p.kind === 'log') {
+            element = document.createElement('div');
+            element.setAttribute('role', 'log');
+            element.setAttribute('aria-live', 'polite');
+            part.content = element;
+        } else {
+            element = document.createElement('div');
+            var caption = document.createElement('span');
+            caption.id = 'mirror-caption-' + p.id;
+            caption.className = 'part';
+            element.appendChild(caption);
+            part.caption = caption;
+            if (p.kind === 'status') {
+                var status = document.createElement('div');
+                status.className = 'part';
+                status.setAttribute('role', 'status');
+                status.setAttribute('aria-labelledby', caption.id);
+                element.appendChild(status);
+                part.content = status;
+            } else {
+                element.setAttribute('role', 'group');
+                element.setAttribute('aria-labelledby', caption.id);
+            }
+        }
+        element.className = 'part';
+        part.element = element;
+        // The parts inside it follow what it is made with.
+        part.fixed = element.lastChild;
+        return part;
+    };
+    var seen = new Set();
+    var placed = new Map();
+    update.parts.forEach(function (p) {
+        seen.add(p.id);
+        var part = mirror.parts.get(p.id);
+        if (part && part.kind !== p.kind) {
+            part.element.remove();
+            part = null;
+        }
+        if (!part) {
+            part = make(p);
+            mirror.parts.set(p.id, part);
+        }
+        var parent = mirror.parts.get(p.parent);
+        var into = parent ? parent.element : mirror.root;
+        // In the tree's order: each part goes after those before it. A part
+        // in its place stays, and with it the keyboard's focus.
+        var before = placed.has(into) ? placed.get(into) : (parent ? parent.fixed : null);
+        var want = before ? before.nextSibling : into.firstChild;
+        if (part.element !== want)
+            into.insertBefore(part.element, want);
+        placed.set(into, part.element);
+        part.rect = p.rect;
+        place(part.element, p.rect, parent ? parent.rect : [0, 0]);
+        if (part.caption) {
+            if (part.caption.textContent !== p.name)
+                part.caption.textContent = p.name;
+            if (p.caption)
+                place(part.caption, p.caption, p.rect);
+            part.caption.hidden = !p.caption;
+            if (!p.caption)
+                part.element.setAttribute('aria-label', p.name);
+        }
+        if (p.kind === 'button' || p.kind === 'checkbox') {
+            if (part.content.textContent !== p.name)
+                part.content.textContent = p.name;
+            if (p.disabled)
+                part.content.setAttribute('aria-disabled', 'true');
+            else
+                part.content.removeAttribute('aria-disabled');
+        }
+        if (p.kind === 'checkbox')
+            part.content.setAttribute('aria-checked', p.checked ? 'true' : 'false');
+        if (p.kind === 'log')
+            part.content.setAttribute('aria-label', p.name);
+        if (p.kind === 'status') {
+            place(part.content, [0, 0, p.rect[2], p.rect[3]], [0, 0]);
+            if (part.content.textContent !== p.text)
+                part.content.textContent = p.text;
+        }
+    });
+    mirror.parts.forEach(function (part, id) {
+        if (!seen.has(id)) {
+            part.element.remove();
+            mirror.parts.delete(id);
+        }
+    });
+    Object.keys(update.lines).forEach(function (id) {
+        var part = mirror.parts.get(Number(id));
+        if (!part)
+            return;
+        var log = part.content;
+        var change = update.lines[id];
+        while (log.childNodes.length > change.from)
+            log.removeChild(log.lastChild);
+        change.add.forEach(function (line) {
+            var row = document.createElement('div');
+            row.textContent = line;
+            log.appendChild(row);
+        });
+    });
+});
+
+// Keeps the page's mirror in step with the window: it hears every update
+// the window's controls raise for a screen reader, as a desktop's bridge
+// to its screen reader does, and once the updates of a turn of the event
+// loop are in, tells the page what has changed.
+class PageMirror
+{
+public:
+    static void Start()
+    {
+        // Qt raises updates only while an assistive technology listens:
+        // the page is one from the start.
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        QAccessible::installUpdateHandler(&Heard);
+        Mirror().Schedule();
+    }
+
+    // A press on a part, as a screen reader's press on its control: only
+    // while the control takes input, and run from the event loop, since an
+    // event sent may start a move.
+    static void Press(QAccessible::Id id)
+    {
+        QTimer::singleShot(0, qApp, [id] {
+            QAccessibleInterface *part = QAccessible::accessibleInterface(id);
+            if (!part || !part->isValid() || part->state().disabled)
+                return;
+            QAccessibleActionInterface *actions = part->actionInterface();
+            const QString action = part->role() == QAccessible::CheckBox
+                                       ? QAccessibleActionInterface::toggleAction()
+                                       : QAccessibleActionInterface::pressAction();
+            if (actions && actions->actionNames().contains(action))
+                actions->doAction(action);
+        });
+    }
+
+private:
+    static PageMirror &Mirror()
+    {
+        static PageMirror mirror;
+        return mirror;
+    }
+
+    static void Heard(QAccessibleEvent *event)
+    {
+        switch (event->type()) {
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+        case QAccessible::TextUpdated:
+        case QAccessible::ValueChanged:
+            Mirror().m_textChanged = true;
+            break;
+        default:
+            break;
+        }
+        Mirror().Schedule();
+    }
+
+    void Schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QTimer::singleShot(0, qApp, [this] {
+            m_scheduled = false;
+            Send();
+        });
+    }
+
+    // The program's window: its one top-level widget that is a window to
+    // a screen reader, not a menu.
+    static QAccessibleInterface *Window()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            QAccessibleInterface *window = QAccessible::queryAccessibleInterface(widget);
+            if (window && window->role() == QAccessible::Window)
+                return window;
+        }
+        return nullptr;
+    }
+
+    static QString Kind(QAccessibleInterface *node, const QAccessible::State &state)
+    {
+        switch (node->role()) {
+        case QAccessible::Button:
+            return QStringLiteral("button");
+        case QAccessible::CheckBox:
+            return QStringLiteral("checkbox");
+        case QAccessible::EditableText:
+            return state.readOnly && state.multiLine ? QStringLiteral("log") : QString();
+        case QAccessible::Grouping:
+            return node->text(QAccessible::Description).isEmpty() ? QStringLiteral("group") : QStringLiteral("status");
+        case QAccessible::List:
+            return QStringLiteral("group");
+        default:
+            return {};
+        }
+    }
+
+    static QJsonArray Rect(const QRect &r)
+    {
+        return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+    }
+
+    // What a status says: its description, then each described part's
+    // name and description.
+    static void Said(QAccessibleInterface *node, QStringList &said)
+    {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child || !child->isValid() || child->state().invisible)
+                continue;
+            const QString description = child->text(QAccessible::Description);
+            if (!description.isEmpty())
+                said.append(child->text(QAccessible::Name).trimmed() + QStringLiteral(": ") + description);
+            Said(child, said);
+        }
+    }
+
+    void Walk(QAccessibleInterface *node, const QPoint &origin, QAccessible::Id parent, QJsonArray &parts,
+              QList<QAccessibleInterface *> &logs)
+    {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child || !child->isValid())
+                continue;
+            const QAccessible::State state = child->state();
+            if (state.invisible)
+                continue;
+            const QString kind = Kind(child, state);
+            if (kind.isEmpty()) {
+                Walk(child, origin, parent, parts, logs);
+                continue;
+            }
+            const QAccessible::Id id = QAccessible::uniqueId(child);
+            QJsonObject part{
+                {QStringLiteral("id"), double(id)},
+                {QStringLiteral("parent"), double(parent)},
+                {QStringLiteral("kind"), kind},
+                {QStringLiteral("name"), child->text(QAccessible::Name).trimmed()},
+                {QStringLiteral("rect"), Rect(child->rect().translated(-origin))},
+            };
+            if (kind == u"button" || kind == u"checkbox")
+                part.insert(QStringLiteral("disabled"), bool(state.disabled));
+            if (kind == u"checkbox")
+                part.insert(QStringLiteral("checked"), bool(state.checked));
+            if (kind == u"status") {
+                QStringList said{child->text(QAccessible::Description)};
+                Said(child, said);
+                part.insert(QStringLiteral("text"), said.join(QStringLiteral(". ")));
+            }
+            if (auto *box = qobject_cast<QGroupBox *>(child->object()); box && !box->title().isEmpty()) {
+                QStyleOptionGroupBox option;
+                option.initFrom(box);
+                option.text = box->title();
+                option.textAlignment = box->alignment();
+                option.lineWidth = 1;
+                option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+                const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                 QStyle::SC_GroupBoxLabel, box);
+                part.insert(QStringLiteral("caption"), Rect(label.translated(box->mapToGlobal(QPoint()) - origin)));
+            }
+            if (kind == u"log")
+                logs.append(child);
+            parts.append(part);
+            Walk(child, origin, id, parts, logs);
+        }
+    }
+
+    void Send()
+    {
+        QAccessibleInterface *window = Window();
+        if (!window)
+            return;
+        QJsonArray parts;
+        QList<QAccessibleInterface *> logs;
+        Walk(window, window->rect().topLeft(), 0, parts, logs);
+        QJsonObject lines;
+        if (std::exchange(m_textChanged, false)) {
+            for (QAccessibleInterface *log : std::as_const(logs)) {
+                const QString text = log->text(QAccessible::Value);
+                const QStringList now = text.isEmpty() ? QStringList() : text.split(u'\n');
+                QStringList &sent = m_lines[QAccessible::uniqueId(log)];
+                // The journal only grows: the lines in the page stay, and
+                // the new ones follow them.
+                qsizetype from = 0;
+                while (from < sent.size() && from < now.size() && sent[from] == now[from])
+                    ++from;
+                if (from == sent.size() && from == now.size())
+                    continue;
+                lines.insert(QString::number(QAccessible::uniqueId(log)),
+                             QJsonObject{{QStringLiteral("from"), double(from)},
+                                         {QStringLiteral("add"), QJsonArray::fromStringList(now.mid(from))}});
+                sent = now;
+            }
+        }
+        const QByteArray shown = QJsonDocument(parts).toJson(QJsonDocument::Compact);
+        if (shown == m_shown && lines.isEmpty())
+            return;
+        m_shown = shown;
+        const QByteArray update = QJsonDocument(QJsonObject{{QStringLiteral("parts"), parts},
+                                                            {QStringLiteral("lines"), lines}})
+                                      .toJson(QJsonDocument::Compact);
+        ShowMirror(update.constData());
+    }
+
+    bool m_scheduled = false;
+    bool m_textChanged = true;
+    QByteArray m_shown;
+    QHash<QAccessible::Id, QStringList> m_lines; // each log's lines as the page has them
+};
+
+void PressInMirror(unsigned int id)
+{
+    PageMirror::Press(id);
+}
+
 void SetUpBrowser()
 {
     // Once the event loop runs: the start puts back the handler it found.
@@ -318,13 +709,15 @@ void SetUpBrowser()
             clipboard->setText(data->text());
     });
     qApp->installEventFilter(new ContextMenuOnRelease(qApp));
+    PageMirror::Start();
 }
 
 } // namespace
 
-EMSCRIPTEN_BINDINGS(tivlon_density)
+EMSCRIPTEN_BINDINGS(tivlon_page)
 {
     emscripten::function("tivlonDensityChanged", &DrawWindowsAgain);
+    emscripten::function("tivlonMirrorPress", &PressInMirror);
 }
 
 // Run by Qt right after the application object is made, before main goes on.
