@@ -9,13 +9,17 @@
 // therefore only asks for the release. Lifetime::Close releases at once
 // where no transition runs and otherwise leaves the release to the end of
 // the outermost one; the walk sees Lifetime::Closing() and ends at once.
+// Where the walk's later frames come from the event loop (the browser), the
+// transition has unwound after the first: a close then releases at once,
+// and the walk's next frame sees Lifetime::Closing() before it touches
+// anything.
 
 #include <QtGlobal>
 
 namespace Lifetime {
 
 // One transition, from the event handed to App until it has unwound, the
-// figure's whole walk included. Transitions may nest.
+// figure's walk included where the walk blocks. Transitions may nest.
 class Transition
 {
 public:

@@ -89,23 +89,32 @@ void TPhoto::MoveTo(int tx, int ty)
     panel->setEnabled(false);
     const int x0 = X;
     const int y0 = Y;
-    for (int i = 0; i <= MoveSteps; ++i) {
-        X = Step(x0, tx, i);
-        Y = Step(y0, ty, i);
-        Redraw();
-        QCoreApplication::processEvents();
-        // A close asked for inside this frame ends the walk at once; the
-        // figure is released only after the transition has unwound.
-        if (Lifetime::Closing()) {
-            X = tx;
-            Y = ty;
-            break;
-        }
-        MovePause(MovePauseMs);
-    }
-    // Input that arrived during the last pause still meets a locked panel.
-    if (!Lifetime::Closing())
-        QCoreApplication::processEvents();
-    if (panel)
-        panel->setEnabled(true);
+    PlayFrames(
+        MoveSteps + 1, MovePauseMs, MovePause,
+        [this, x0, y0, tx, ty](int i) {
+            // Where the walk outlives its transition, a close between two
+            // frames has released the figure: it is not touched again.
+            if (Lifetime::Closing())
+                return false;
+            X = Step(x0, tx, i);
+            Y = Step(y0, ty, i);
+            Redraw();
+            QCoreApplication::processEvents();
+            // A close asked for inside this frame ends the walk at once; the
+            // figure is released only after the transition has unwound.
+            if (Lifetime::Closing()) {
+                X = tx;
+                Y = ty;
+                return false;
+            }
+            return true;
+        },
+        [panel] {
+            // Input that arrived during the last pause still meets a locked
+            // panel.
+            if (!Lifetime::Closing())
+                QCoreApplication::processEvents();
+            if (panel)
+                panel->setEnabled(true);
+        });
 }

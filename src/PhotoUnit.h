@@ -43,7 +43,7 @@ extern TPhoto *Photo;
 constexpr int MoveSteps = 10;
 constexpr int MovePauseMs = 90;
 
-// The pause after each frame of a move, in milliseconds. It blocks the GUI
-// thread; tests may swap it.
+// The pause after each frame of a move, in milliseconds. On the desktops it
+// blocks the GUI thread; tests may swap it.
 using TPause = void (*)(int ms);
 extern TPause MovePause;

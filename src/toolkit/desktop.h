@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // The frame the window manager will put around a window that has not been
@@ -21,12 +23,20 @@ QMargins FrameBeforeMap(QWidget *window);
 // where it has no preference.
 QStringList PlatformFamilies(const QString &designFamily);
 
-// The pause between two frames of a move, ms milliseconds, after which the
-// move goes on where it stopped. On the desktops it blocks the calling (GUI)
-// thread, as Windows' Sleep does; in the browser the page's one thread
-// cannot block, so the pause gives the browser its turn instead, and
-// returns once ms have passed.
+// The pause between two frames of a move, ms milliseconds. On the desktops
+// it blocks the calling (GUI) thread, as Windows' Sleep does. The page's one
+// thread in the browser cannot block: there a move's pauses are
+// PlayFrames' own, and this returns at once.
 void BlockingPause(int ms);
+
+// A move's frames: step(0), step(1), ... up to step(frames - 1), each
+// followed by a pause of pauseMs, until a step returns false; then finish().
+// On the desktops all of it runs before the call returns, each pause being
+// pause(pauseMs). In the browser the call returns after step(0), and the
+// event loop runs each later step, and finish, pauseMs after the one
+// before: the browser draws each frame and takes input in the pauses.
+void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::function<bool(int)> &step,
+                const std::function<void()> &finish);
 
 // What keeps the window from opening, as one line without the program's
 // name: "no display: ...", "cannot reach display :1", "no such platform

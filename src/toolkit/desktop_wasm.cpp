@@ -1,15 +1,15 @@
-// The browser (WebAssembly): the window fills its canvas with no frame, the
-// pause hands the browser its turn, the page always has its canvas and is
-// never asked to quit. A
-// browser gives Qt no fonts, and Qt's wasm compositor does not draw a popup
-// opened while the right button is held: both are seen to as soon as the
-// application object exists, as are the glyphs' hinting and what a copy
-// hands the browser's clipboard. So is the window's density: Qt 6.4's wasm
-// platform reads the browser's device pixel ratio afresh for every paint
-// but never hears that it changed (a zoom, another screen), and draws
-// nothing right below 1. And Qt 6.4's wasm platform gives the page nothing
-// of what the window tells a screen reader: the window's controls are
-// mirrored into the page from what it tells.
+// The browser (WebAssembly): the window fills its canvas with no frame, a
+// move's frames come from the event loop, which hands the browser its turn
+// in each pause, the page always has its canvas and is never asked to
+// quit. A browser gives Qt no fonts, and Qt's wasm compositor does not
+// draw a popup opened while the right button is held: both are seen to as
+// soon as the application object exists, as are the glyphs' hinting and
+// what a copy hands the browser's clipboard. So is the window's density:
+// Qt 6.4's wasm platform reads the browser's device pixel ratio afresh for
+// every paint but never hears that it changed (a zoom, another screen),
+// and draws nothing right below 1. And Qt 6.4's wasm platform gives the
+// page nothing of what the window tells a screen reader: the window's
+// controls are mirrored into the page from what it tells.
 
 #include "desktop.h"
 
@@ -40,6 +40,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 QMargins FrameBeforeMap(QWidget *window)
@@ -53,13 +54,39 @@ QStringList PlatformFamilies(const QString &)
     return {};
 }
 
-void BlockingPause(int ms)
+void BlockingPause(int)
 {
-    // The page's one thread is the browser's: it must get its turn to draw
-    // each frame of a move and to take input, which then meets the locked
-    // panel. The program's stack is set aside (asyncify) and taken up again
-    // after ms.
-    emscripten_sleep(static_cast<unsigned int>(ms));
+    // The page's one thread is the browser's and never blocks.
+}
+
+namespace {
+
+// What is left of a walk between two of its frames.
+struct TFrames
+{
+    int frames;
+    int pauseMs;
+    std::function<bool(int)> step;
+    std::function<void()> finish;
+};
+
+void PlayFrom(int i, const std::shared_ptr<const TFrames> &walk)
+{
+    if (i < walk->frames && walk->step(i)) {
+        QTimer::singleShot(walk->pauseMs, Qt::PreciseTimer, [next = i + 1, walk] { PlayFrom(next, walk); });
+        return;
+    }
+    walk->finish();
+}
+
+} // namespace
+
+void PlayFrames(int frames, int pauseMs, void (*)(int ms), const std::function<bool(int)> &step,
+                const std::function<void()> &finish)
+{
+    // The browser draws each frame when it next paints, during the pause,
+    // and input that comes meanwhile meets the locked panel.
+    PlayFrom(0, std::make_shared<const TFrames>(TFrames{frames, pauseMs, step, finish}));
 }
 
 QString DisplayProblem()

@@ -33,6 +33,14 @@ void BlockingPause(int ms)
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::function<bool(int)> &step,
+                const std::function<void()> &finish)
+{
+    for (int i = 0; i < frames && step(i); ++i)
+        pause(pauseMs);
+    finish();
+}
+
 QString DisplayProblem()
 {
     return {};

@@ -165,6 +165,14 @@ void BlockingPause(int ms)
         prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
 }
 
+void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::function<bool(int)> &step,
+                const std::function<void()> &finish)
+{
+    for (int i = 0; i < frames && step(i); ++i)
+        pause(pauseMs);
+    finish();
+}
+
 namespace {
 
 QString Env(const char *name) { return qEnvironmentVariable(name); }
