@@ -1,7 +1,9 @@
 // Prints the browser edition's figures: the size of each of the site's
 // files as sent plain, gzip'd and brotli'd, and the time from navigation to
 // the window's first frame over five fresh loads from a local server
-// (median, fastest, slowest). Figures to read, not limits to pass.
+// (median, fastest, slowest), then over five from a host that sends files
+// as they are (the page fetches tivlon.wasm.gz and unpacks it), at
+// 10 Mbit/s with 50 ms latency. Figures to read, not limits to pass.
 //   node web/measure.mjs SITE_DIR
 
 import { statSync } from 'node:fs';
@@ -21,20 +23,28 @@ for (const f of ['index.html', 'loader.js', 'tivlon.js', 'tivlon.wasm']) {
     console.log(`${f.padEnd(12)} ${mb(size(p))} ${mb(size(p + '.gz'))} ${mb(size(p + '.br'))}`);
 }
 
-const server = await serve(site);
-const browser = await launch();
-try {
+// Five fresh loads, each timed from navigation to the first frame.
+async function firstFrames(browser, url, network) {
     const times = [];
     for (let i = 0; i < 5; ++i) {
-        const t = await Tivlon.open(browser, server.url);
+        const t = await Tivlon.open(browser, url, undefined, network);
         times.push(t.firstFrameMs);
         await t.close();
     }
     const sorted = [...times].sort((a, b) => a - b);
-    console.log(`first frame after navigation: median ${sorted[2].toFixed(0)} ms, ` +
-        `fastest ${sorted[0].toFixed(0)} ms, slowest ${sorted[4].toFixed(0)} ms ` +
-        `(${times.map((ms) => ms.toFixed(0)).join(', ')})`);
+    return `median ${sorted[2].toFixed(0)} ms, fastest ${sorted[0].toFixed(0)} ms, slowest ${sorted[4].toFixed(0)} ms ` +
+        `(${times.map((ms) => ms.toFixed(0)).join(', ')})`;
+}
+
+const browser = await launch();
+const server = await serve(site);
+const plainHost = await serve(site, { encodings: [] });
+try {
+    console.log(`first frame after navigation: ${await firstFrames(browser, server.url)}`);
+    const slow = { latency: 50, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
+    console.log(`first frame from a plain host at 10 Mbit/s, 50 ms: ${await firstFrames(browser, plainHost.url, slow)}`);
 } finally {
     await browser.close();
     await server.close();
+    await plainHost.close();
 }

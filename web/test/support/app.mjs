@@ -24,8 +24,10 @@ export async function waitFor(check, timeoutMs = 10000, everyMs = 20) {
 export class Tivlon {
     // Opens the page in a new tab and waits for the window's first frame;
     // in a viewport of its own if given one (width, height, and the device
-    // pixel ratio as deviceScaleFactor).
-    static async open(browser, url, viewport) {
+    // pixel ratio as deviceScaleFactor), over a slower network if given
+    // one (Chromium's Network.emulateNetworkConditions: latency in ms,
+    // downloadThroughput and uploadThroughput in bytes a second).
+    static async open(browser, url, viewport, network) {
         const context = browser.defaultBrowserContext();
         await context.overridePermissions(new URL(url).origin,
             ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -37,6 +39,8 @@ export class Tivlon {
         // is given it for good.
         const cdp = await page.createCDPSession();
         await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+        if (network)
+            await cdp.send('Network.emulateNetworkConditions', { offline: false, ...network });
         if (viewport)
             await page.setViewport(viewport);
         await page.goto(url);
