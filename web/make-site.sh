@@ -18,8 +18,8 @@ cp "$here/loader.js" "$build/src/tivlon.js" "$wasm" "$site/"
 cp "$root/data/icons/tivlon.ico" "$site/favicon.ico"
 cp "$root/data/icons/tivlon.svg" "$site/favicon.svg"
 
-# Licences: the program's, Qt's with where its source is, what Qt carries
-# inside (its bundled libraries and the wasm platform's fonts), the
+# Licences: the program's, Qt's with where its source is and the patches
+# it was built with, what Qt carries inside (its bundled libraries), the
 # built-in fonts', the Russian Qt texts', emscripten's runtime.
 lic=$site/licenses
 qtversion=$(cat "$qt/licenses/qt-version.txt")
@@ -43,9 +43,10 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "                         там параметрами. Программу можно скомпоновать заново"
     echo "                         с изменённым Qt командой ./build.sh web."
     echo "qt-source.txt            где исходный код Qt и как он настроен"
+    echo "qt-patch-*.patch         изменения в нём: без встроенных шрифтов DejaVu и Vera"
+    echo "                         платформы wasm и без стандартных значков стилей"
     echo "qt-3rdparty-*.txt        библиотеки внутри Qt: FreeType, HarfBuzz, libpng,"
     echo "                         PCRE2, zlib"
-    echo "qt-wasm-fonts-*.txt      шрифты DejaVu и Bitstream Vera платформы wasm в Qt"
     echo "fonts-liberation2.txt    встроенные Liberation Sans и Mono (SIL Open Font"
     echo "                         License 1.1), сокращённые до латиницы и кириллицы"
     echo "qt6-translations-l10n.txt  русские тексты самого Qt"
@@ -55,9 +56,11 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "In English: tivlon.txt is Тивлон itself (Expat); qt-LGPL-3.txt and"
     echo "qt-GPL-3.txt are the licence of Qt $qtversion, linked in statically, whose"
     echo "source and options qt-source.txt names (./build.sh web links the program"
-    echo "again with a changed Qt); qt-3rdparty-*.txt the libraries inside Qt;"
-    echo "qt-wasm-fonts-*.txt the fonts of Qt's wasm platform; fonts-liberation2.txt"
-    echo "the built-in fonts; qt6-translations-l10n.txt Qt's Russian texts;"
+    echo "again with a changed Qt); qt-patch-*.patch the changes made to Qt's"
+    echo "source, which leave out the wasm platform's DejaVu and Vera fonts and"
+    echo "the styles' standard icons;"
+    echo "qt-3rdparty-*.txt the libraries inside Qt; fonts-liberation2.txt the"
+    echo "built-in fonts; qt6-translations-l10n.txt Qt's Russian texts;"
     echo "emscripten.txt emscripten's runtime, compiled in."
 } >"$lic/README.txt"
 

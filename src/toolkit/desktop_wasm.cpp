@@ -718,11 +718,15 @@ void SetUpBrowser()
     emscripten::val::module_property("qtResizeAllScreens")(emscripten::val::null());
     qApp->installEventFilter(new DensityFollower(qApp));
     RegisterBuiltInFonts();
-    // Without fontconfig Qt renders glyphs unhinted. A desktop's fontconfig
-    // (Debian's among them) asks for slight hinting, vertical only: the
-    // window's texts are drawn so here too, and every font the window sets
-    // inherits it from the application's.
+    // Qt's wasm platform names a face of its own as the application's,
+    // which is not built in: what the window does not give a font of its
+    // own (the journal's context menu) is drawn in the built-in Liberation
+    // Sans. Without fontconfig Qt renders glyphs unhinted. A desktop's
+    // fontconfig (Debian's among them) asks for slight hinting, vertical
+    // only: the window's texts are drawn so here too, and every font the
+    // window sets inherits it from the application's.
     QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("Liberation Sans"));
     font.setHintingPreference(QFont::PreferVerticalHinting);
     QApplication::setFont(font);
     // The browser's clipboard takes one item at a time, and Qt's wasm
