@@ -210,8 +210,17 @@
     screen.dataset.state = 'loading';
     watchFirstFrame();
 
-    // The download starts at once, beside the script's.
-    const download = fetchWasm();
+    // The download starts at once, beside the script's. The page's own
+    // sizes, which tell what kind of host sent it, are there once its
+    // response has ended: where that comes after this script runs, the
+    // download waits for the rest of the page, which is only this script's
+    // closing tags.
+    const download = new Promise(function (resolve) {
+        if (hostSendsAsIs() !== undefined || document.readyState !== 'loading')
+            resolve();
+        else
+            document.addEventListener('DOMContentLoaded', function () { resolve(); }, { once: true });
+    }).then(fetchWasm);
     download.catch(function () {}); // told where it is awaited
     const script = document.createElement('script');
     script.src = 'tivlon.js';
