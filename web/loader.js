@@ -56,6 +56,8 @@
     }
 
     function showDownload(received, total) {
+        if (screen.dataset.state === 'failed')
+            return;
         if (total > 0) {
             progress.max = total;
             progress.value = Math.min(received, total);
@@ -136,6 +138,8 @@
                     controller.enqueue(chunk);
                 },
                 flush() {
+                    if (screen.dataset.state === 'failed')
+                        return;
                     progress.removeAttribute('value');
                     message.textContent = TEXT.preparing;
                 },
@@ -205,27 +209,35 @@
 
     if (!hasWebAssembly())
         return fail(TEXT.noWasm);
-    if (!hasWebGL())
-        return fail(TEXT.noWebGL);
     screen.dataset.state = 'loading';
     watchFirstFrame();
 
-    // The download starts at once, beside the script's. The page's own
-    // sizes, which tell what kind of host sent it, are there once its
-    // response has ended: where that comes after this script runs, the
-    // download waits for the rest of the page, which is only this script's
-    // closing tags.
-    const download = new Promise(function (resolve) {
+    // The page's own sizes, which tell what kind of host sent it, are there
+    // once its response has ended: where that comes after this script runs,
+    // the download waits for the rest of the page, which is only this
+    // script's closing tags. Then the download starts, beside the script's,
+    // and both come while WebGL is checked, which takes a context of its own.
+    const ready = new Promise(function (resolve) {
         if (hostSendsAsIs() !== undefined || document.readyState !== 'loading')
             resolve();
         else
             document.addEventListener('DOMContentLoaded', function () { resolve(); }, { once: true });
-    }).then(fetchWasm);
+    });
+    const download = ready.then(fetchWasm);
     download.catch(function () {}); // told where it is awaited
+    ready.then(function () {
+        if (!hasWebGL())
+            fail(TEXT.noWebGL);
+    });
     const script = document.createElement('script');
     script.src = 'tivlon.js';
     script.onerror = function () { fail(TEXT.loadFailed, 'tivlon.js did not load'); };
     script.onload = function () {
+        ready.then(start);
+    };
+    function start() {
+        if (screen.dataset.state === 'failed')
+            return;
         createQtAppInstance({
             qtContainerElements: [canvas],
             locateFile: function (file) { return file; },
@@ -239,6 +251,6 @@
             printErr: function (text) { console.warn(text); },
             onAbort: function (what) { fail(TEXT.crashed, what); },
         }).catch(function (error) { fail(TEXT.crashed, error); });
-    };
+    }
     document.body.appendChild(script);
 })();
