@@ -51,20 +51,31 @@
         }
     }
 
+    // One formatter for every figure: making one for each of the
+    // download's many chunks holds up the page's thread, which hands the
+    // chunks on to the compiler.
+    const tenths = new Intl.NumberFormat('ru-RU', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+
     function megabytes(bytes) {
-        return (bytes / 1e6).toLocaleString('ru-RU', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+        return tenths.format(bytes / 1e6);
     }
 
+    // The bar and the line are drawn again only when the line's figure
+    // changes, a tenth of a megabyte at a time.
+    let shownText = '';
     function showDownload(received, total) {
         if (screen.dataset.state === 'failed')
             return;
+        const text = total > 0 ? 'Загрузка: ' + megabytes(received) + ' из ' + megabytes(total) + ' МБ'
+            : 'Загрузка: ' + megabytes(received) + ' МБ';
+        if (text === shownText)
+            return;
+        shownText = text;
         if (total > 0) {
             progress.max = total;
             progress.value = Math.min(received, total);
-            message.textContent = 'Загрузка: ' + megabytes(received) + ' из ' + megabytes(total) + ' МБ';
-        } else {
-            message.textContent = 'Загрузка: ' + megabytes(received) + ' МБ';
         }
+        message.textContent = text;
     }
 
     // The first frame: the first draw call into the canvas's WebGL context,
