@@ -2,7 +2,9 @@
 # Sets up a Debian 12 machine for Тивлон, builds it, and opens the window
 # (./build.sh run), runs every test (./build.sh test), makes the Debian
 # package (./build.sh deb) or cross-builds it for ARM and checks it under
-# emulation (./build.sh deb arm64, ./build.sh deb armhf), builds and tests
+# emulation (./build.sh deb arm64, ./build.sh deb armhf), tries an ARM
+# package in a minimal system of its architecture: installed by apt,
+# started and purged (./build.sh deb-install arm64|armhf), builds and tests
 # the Windows program with its
 # zip and installer (./build.sh windows) or the browser edition's site in
 # build-web/site/ (./build.sh web). Missing Debian
@@ -428,6 +430,49 @@ web)
     stage_done "figures"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
+deb-install)
+    # The ARM package of build-deb-ARCH/ (built first when it is missing)
+    # as a school's computer takes it: apt-get install in a minimal bookworm
+    # system of that architecture, tivlon started there under emulation and
+    # closed, then purged with nothing left (cross/check-install.sh). The
+    # kernel runs that system's programs through qemu-user: cross/binfmt.sh
+    # registers the entry for the check when the machine has none, and
+    # removes it after.
+    arch=${2:-}
+    case $arch in
+    arm64 | armhf) ;;
+    *) echo "build.sh deb-install: arm64 or armhf, not '$arch'" >&2; exit 2 ;;
+    esac
+    total=$SECONDS
+    stage "setup"
+    install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
+    stage_done "setup"
+    out=${TIVLON_DEB_DIR:-build-deb-$arch}
+    debs=("$out"/tivlon_*_"$arch".deb)
+    if [ ! -f "${debs[0]}" ]; then
+        echo "build.sh deb-install: no package in $out/, so ./build.sh deb $arch first"
+        (cross_deb "$arch")
+        debs=("$out"/tivlon_*_"$arch".deb)
+    fi
+    stage "chroot for $arch"
+    # The cross-building chroot holds the emulator, Debian's qemu-user-static.
+    root=$(cached "chroot-$arch" cross/chroot.sh "$arch")
+    stage_done "chroot for $arch"
+    cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    cross/binfmt.sh "$arch" "$root" bash -euo pipefail -c '
+        arch=$1 deb=$2 cache=$3 out=$4
+        start=$SECONDS
+        echo "== minimal $arch system"
+        system=$(flock "$cache/install-chroot-$arch.lock" cross/install-chroot.sh "$arch")
+        echo "== minimal $arch system took $((SECONDS - start)) s"
+        start=$SECONDS
+        echo "== install, start and purge"
+        cross/check-install.sh "$arch" "$system" "$deb" "$out"
+        echo "== install, start and purge took $((SECONDS - start)) s"
+    ' - "$arch" "${debs[0]}" "$cache" "$out/install-check"
+    echo "== all stages took $((SECONDS - total)) s"
+    ;;
 packages)
     # Every Debian package that test, windows and web install, at once, and
     # deb's for the ARM architectures named.
@@ -456,7 +501,7 @@ caches)
     stage_done "Qt for wasm"
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh deb-install (arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
     exit 2
     ;;
 esac
