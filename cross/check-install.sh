@@ -203,7 +203,7 @@ say "apt-get purge tivlon and autoremove --purge in $((SECONDS - start)) s"
 # Each line of the difference of two file lists, - gone and + new, with
 # the packages that owned the path while tivlon was installed, if any.
 differ() { # before.txt after.txt
-    diff "$1" "$2" | sed -n 's/^</-/p; s/^>/+/p' |
+    { diff "$1" "$2" || true; } | sed -n 's/^</-/p; s/^>/+/p' |
         awk -F'\t' 'NR == FNR { owner[$1] = owner[$1] ? owner[$1] "," $2 : $2; next }
             { p = substr($0, 5); print $0 (p in owner ? " (" owner[p] ")" : "") }' \
             "$out/owners-installed.txt" -
