@@ -70,12 +70,15 @@ owners() { # out.txt
         sed "s|\$|\t${pkg%%:*}|" "$f"
     done | sed -E 's#^/(bin|sbin|lib|lib32|lib64|libx32)(/|\t)#/usr/\1\2#' | sort -u >"$1"
 }
+# What the user's home holds.
+home() { (cd "$root/home/pupil" && find . -mindepth 1 -printf '%y %P\n' | sort); }
 packages() { (cd "$root/var/lib/dpkg/info" && ls -- *.list) | sed 's/\.list$//; s/:.*//' | sort -u; }
 
 in_root sh -ec 'apt-get update -q; apt-get upgrade -y -q; useradd -m pupil' >"$out/setup.log" 2>&1 ||
     { tail -20 "$out/setup.log" >&2; say "apt-get update and upgrade in the $arch system failed"; exit 1; }
 files "$out/files-before.txt"
 packages >"$out/packages-before.txt"
+home >"$tmp/home-before.txt"
 say "a copy of the minimal $arch system ($(wc -l <"$out/packages-before.txt") packages), up to date, in $((SECONDS - start)) s"
 
 start=$SECONDS
@@ -246,9 +249,11 @@ if [ -s "$out/files-differ-autoremoved.txt" ]; then
         failed=1
     fi
 fi
-(cd "$root/home/pupil" && find . -mindepth 1 -printf '%y %P\n' | sort) >"$out/home-pupil.txt"
+home | comm -13 "$tmp/home-before.txt" - >"$out/home-pupil.txt"
 if [ -s "$out/home-pupil.txt" ]; then
-    say "the user's home, the user's own and not compared, holds: $(tr '\n' ' ' <"$out/home-pupil.txt")"
+    say "in the user's home, the user's own and not compared, the program wrote: $(tr '\n' ' ' <"$out/home-pupil.txt")"
+else
+    say "in the user's home the program wrote nothing"
 fi
 [ "$failed" -eq 0 ] || exit 1
 say "$arch: installed with $(wc -l <"$out/dependencies.txt") packages from Debian, started under emulation," \
