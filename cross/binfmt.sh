@@ -65,7 +65,7 @@ if [ -n "$found" ]; then
     was_interpreter=$(sed -n 's/^interpreter //p' "$found")
     was_flags=$(sed -n 's/^flags: //p' "$found")
     echo "binfmt: $arch's programs already run through $was_interpreter" \
-        "(entry ${found##*/}, flags $was_flags); using it and leaving it" >&2
+        "(entry ${found##*/}, flags ${was_flags:-none}); using it and leaving it" >&2
     case $was_flags in
     *F*) TIVLON_BINFMT_INTERPRETER= ;;
     *) TIVLON_BINFMT_INTERPRETER=$was_interpreter ;;
