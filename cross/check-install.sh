@@ -239,10 +239,13 @@ if ! cmp -s "$out/packages-before.txt" "$out/packages-after.txt"; then
     diff "$out/packages-before.txt" "$out/packages-after.txt" | sed -n 's/^</-/p; s/^>/+/p' >&2
     failed=1
 fi
-differ "$out/files-before.txt" "$out/files-after.txt" >"$out/files-differ-autoremoved.txt"
+# What differs after autoremove, but for what the purge left and is named
+# above: what the dependencies left.
+differ "$out/files-before.txt" "$out/files-after.txt" |
+    { grep -vxF -f "$out/files-differ-purged.txt" || true; } >"$out/files-differ-autoremoved.txt"
 if [ -s "$out/files-differ-autoremoved.txt" ]; then
     say "after apt-get autoremove --purge, what the $(wc -l <"$out/dependencies.txt") packages that came" \
-        "with tivlon left, their scripts' state, not the package's (- gone, + new):"
+        "with tivlon left, their scripts' state (- gone, + new):"
     cat "$out/files-differ-autoremoved.txt" >&2
     if grep -qxF -f <(cut -c5- "$out/files-differ-autoremoved.txt" | sed 's/ (.*//') "$out/tivlon-files.txt"; then
         say "of those, paths of tivlon's own"
