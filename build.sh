@@ -19,10 +19,10 @@ DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
 # tests, NSIS and zip for the packages.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openbox nsis zip osslsigncode openssl)
 # The browser edition: Debian's emscripten, patch for Qt's source,
-# fontTools to cut the fonts, brotli for the site's files, Chromium for its
-# tests (node and npm run them, and npm brings their one package,
-# puppeteer-core).
-WEB_PACKAGES=(emscripten patch python3-fonttools brotli chromium dpkg-dev xz-utils nodejs)
+# fontTools to cut the fonts, brotli for the site's files, rsvg-convert for
+# the installed app's icons, Chromium for its tests (node and npm run them,
+# and npm brings their one package, puppeteer-core).
+WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium dpkg-dev xz-utils nodejs)
 # Cross-building for ARM: debootstrap makes the chroot; Xvfb, xdotool,
 # xclip, ImageMagick and jq drive and compare the program under emulation.
 CROSS_PACKAGES=(debootstrap lintian xvfb xdotool xclip x11-utils imagemagick jq)

@@ -2,6 +2,8 @@
 // downloads and compiles tivlon.wasm with a progress bar, then hands the
 // canvas to the program. Where the browser lacks WebAssembly or WebGL, or
 // the download fails, a line in Russian says so instead of a blank page.
+// Once the window is up, the site is kept for use offline: the service
+// worker keeps the build's files, the page keeps the program beside them.
 (function () {
     'use strict';
 
@@ -22,6 +24,9 @@
         noWebGL: 'Тивлон не может запуститься: в этом браузере недоступен WebGL ' +
             '(он выключен или не поддерживается). Включите WebGL или откройте страницу в другом браузере.',
         loadFailed: 'Не удалось загрузить Тивлон. Проверьте соединение и обновите страницу.',
+        fromFile: 'Тивлон не запускается из файла на диске: браузер не даёт странице, открытой как файл, ' +
+            'загрузить программу (tivlon.wasm). Откройте папку сайта через веб-сервер, например командой ' +
+            '«python3 -m http.server» в этой папке, и зайдите на http://localhost:8000/.',
         crashed: 'Тивлон остановился из-за ошибки. Обновите страницу, чтобы начать заново.',
         preparing: 'Подготовка…',
     };
@@ -35,6 +40,18 @@
         loading.hidden = false;
         screen.dataset.state = 'failed';
     }
+
+    const fromFile = location.protocol === 'file:';
+    const loadFailed = fromFile ? TEXT.fromFile : TEXT.loadFailed;
+
+    // Where the site is kept offline: the cache of this build, as the
+    // service worker names it. A page opened from a file, or from a host
+    // without HTTPS other than this machine, has no service worker and no
+    // caches, and works online only.
+    const build = screen.dataset.build;
+    const keeping = !fromFile && window.isSecureContext && 'serviceWorker' in navigator && typeof caches === 'object';
+    const cacheName = 'tivlon ' + new URL('./', location.href).href + ' ' + build;
+    const KEPT = 'tivlon.wasm';
 
     function hasWebAssembly() {
         return typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
@@ -107,6 +124,7 @@
                 performance.mark('tivlon-first-frame');
                 loading.hidden = true;
                 screen.dataset.state = 'running';
+                keepOffline();
             });
         }
     }
@@ -196,6 +214,93 @@
         });
     }
 
+    // The program as this build's cache keeps it, if it does.
+    function keptProgram() {
+        if (!keeping)
+            return Promise.resolve(undefined);
+        return caches.open(cacheName).then(function (cache) { return cache.match(KEPT); })
+            .catch(function () { return undefined; });
+    }
+
+    // A download, its bytes also gathered for the cache where the site is
+    // kept: { response, copy }.
+    function download() {
+        const response = fetchWasm();
+        response.catch(function () {}); // told where it is awaited
+        if (!keeping)
+            return { response: response };
+        let gathered;
+        const copy = new Promise(function (resolve) { gathered = resolve; });
+        const d = {
+            response: response.then(function (r) {
+                const [mine, theirs] = r.body.tee();
+                gathered(new Response(theirs).blob());
+                return new Response(mine, { headers: r.headers });
+            }),
+            copy: copy,
+        };
+        d.response.catch(function () {});
+        return d;
+    }
+
+    // The program from the cache where it is kept, else downloaded; started
+    // at once, compiled when the program's imports are there. A download is
+    // kept once it has compiled: a copy cut short never is. A kept copy that
+    // does not compile is dropped and downloaded again.
+    function startProgram(ready) {
+        const source = ready.then(keptProgram).then(function (kept) { return kept ? { kept: kept } : download(); });
+        return function compile(imports) {
+            return source.then(function (s) {
+                if (!s.kept)
+                    return compileDownload(s, imports);
+                message.textContent = TEXT.preparing;
+                return instantiate(Promise.resolve(s.kept), imports).catch(function (error) {
+                    console.warn('the kept program did not compile, downloading it again', error);
+                    caches.open(cacheName).then(function (cache) { return cache.delete(KEPT); });
+                    return compileDownload(download(), imports);
+                });
+            });
+        };
+    }
+
+    function compileDownload(d, imports) {
+        return instantiate(d.response, imports).then(function (result) {
+            if (d.copy) {
+                d.copy.then(function (bytes) {
+                    return caches.open(cacheName).then(function (cache) {
+                        return cache.put(KEPT, new Response(bytes, { headers: { 'Content-Type': 'application/wasm' } }));
+                    });
+                }).then(function () { keptOffline('program'); }, function (error) {
+                    console.warn('the program is not kept offline', error);
+                });
+            } else if (keeping) {
+                keptOffline('program');
+            }
+            return result;
+        });
+    }
+
+    // Offline is ready when the worker runs and the program is kept; the
+    // page says so on #screen (data-offline) for whoever asks.
+    const offlineParts = new Set();
+    function keptOffline(part) {
+        offlineParts.add(part);
+        if (offlineParts.has('program') && offlineParts.has('worker'))
+            screen.dataset.offline = 'ready';
+    }
+
+    function keepOffline() {
+        if (!keeping) {
+            screen.dataset.offline = 'unavailable';
+            return;
+        }
+        navigator.serviceWorker.register('sw.js').then(function () {
+            return navigator.serviceWorker.ready;
+        }).then(function () { keptOffline('worker'); }, function (error) {
+            console.warn('the site is not kept offline', error);
+        });
+    }
+
     function instantiate(download, imports) {
         if (typeof WebAssembly.instantiateStreaming === 'function')
             return download.then(function (response) { return WebAssembly.instantiateStreaming(response, imports); });
@@ -226,23 +331,23 @@
     // The page's own sizes, which tell what kind of host sent it, are there
     // once its response has ended: where that comes after this script runs,
     // the download waits for the rest of the page, which is only this
-    // script's closing tags. Then the download starts, beside the script's,
-    // and both come while WebGL is checked, which takes a context of its own.
+    // script's closing tags. Then the download starts (unless this build's
+    // cache keeps the program), beside the script's, and both come while
+    // WebGL is checked, which takes a context of its own.
     const ready = new Promise(function (resolve) {
         if (hostSendsAsIs() !== undefined || document.readyState !== 'loading')
             resolve();
         else
             document.addEventListener('DOMContentLoaded', function () { resolve(); }, { once: true });
     });
-    const download = ready.then(fetchWasm);
-    download.catch(function () {}); // told where it is awaited
+    const compile = startProgram(ready);
     ready.then(function () {
         if (!hasWebGL())
             fail(TEXT.noWebGL);
     });
     const script = document.createElement('script');
-    script.src = 'tivlon.js';
-    script.onerror = function () { fail(TEXT.loadFailed, 'tivlon.js did not load'); };
+    script.src = 'tivlon.js?' + build;
+    script.onerror = function () { fail(loadFailed, 'tivlon.js did not load'); };
     script.onload = function () {
         ready.then(start);
     };
@@ -253,9 +358,9 @@
             qtContainerElements: [canvas],
             locateFile: function (file) { return file; },
             instantiateWasm: function (imports, done) {
-                instantiate(download, imports).then(
+                compile(imports).then(
                     function (result) { done(result.instance, result.module); },
-                    function (error) { fail(TEXT.loadFailed, error); });
+                    function (error) { fail(loadFailed, error); });
                 return {};
             },
             print: function (text) { console.log(text); },

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Lays out the browser edition's site from a wasm build: the page, its
 # loader, tivlon.js and tivlon.wasm, each also compressed ahead (.br, .gz)
-# for a host that serves those, the house icon as the favicon, and the
-# licence texts of everything the program carries.
+# for a host that serves those, the house icon as the favicon and, at 192
+# and 512 pixels, as the icon of the installed web app its manifest
+# describes, the service worker that keeps the build for use offline, and
+# the licence texts of everything the program carries.
 #   make-site.sh BUILD_DIR QT_PREFIX SITE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +19,10 @@ wasm=$build/src/tivlon.wasm
 cp "$here/loader.js" "$build/src/tivlon.js" "$wasm" "$site/"
 cp "$root/data/icons/tivlon.ico" "$site/favicon.ico"
 cp "$root/data/icons/tivlon.svg" "$site/favicon.svg"
+cp "$here/manifest.webmanifest" "$site/"
+for size in 192 512; do
+    rsvg-convert -w "$size" -h "$size" -o "$site/icon-$size.png" "$root/data/icons/tivlon.svg"
+done
 
 # Licences: the program's, Qt's with where its source is and the patches
 # it was built with, what Qt carries inside (its bundled libraries), the
@@ -79,8 +85,22 @@ brbytes=$(stat -c %s "$wasm.br")
 sed -e "s/@WASM_BYTES@/$bytes/" -e "s/@WASM_GZ@/$gzbytes/" -e "s/@WASM_BR@/$brbytes/" \
     "$here/index.html" >"$site/index.html"
 
+# The build's name: a hash of every file the site has, the worker and the
+# packed copies aside (they follow from the rest). The page names its
+# scripts with it and the worker its cache; the worker keeps the files
+# the page needs, the program aside, which the page keeps itself.
+build=$(cd "$site" && find . -type f ! -name '*.br' ! -name '*.gz' -print0 | LC_ALL=C sort -z |
+    xargs -0 sha256sum | sha256sum | cut -c1-16)
+files="'./', 'loader.js?$build', 'tivlon.js?$build', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'"
+files="$files, 'favicon.ico', 'favicon.svg'"
+for f in $(cd "$site" && LC_ALL=C ls licenses); do
+    files="$files, 'licenses/$f'"
+done
+sed -i -e "s/@BUILD@/$build/g" "$site/index.html"
+sed -e "s/@BUILD@/$build/" -e "s|@FILES@|$files|" "$here/sw.js" >"$site/sw.js"
+
 pids=()
-for f in index.html loader.js tivlon.js; do
+for f in index.html loader.js tivlon.js sw.js manifest.webmanifest; do
     gzip -9nkf "$site/$f" & pids+=($!)
     brotli -q 11 -kf "$site/$f" & pids+=($!)
 done

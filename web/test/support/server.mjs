@@ -3,7 +3,9 @@
 // precompressed .br or .gz sibling where the browser accepts that encoding
 // and the host is one that serves it (by default both; none for a host
 // that sends files as they are). It listens on 127.0.0.1 on a port the
-// system picks, and keeps a record of what it sent: each answer's file,
+// system picks, serves the site at / or under a folder (prefix, as a
+// course's site puts it), can be given another build of the site to serve
+// (setRoot), and keeps a record of what it sent: each answer's file,
 // encoding and size, and the bytes of its body that went out.
 
 import { createReadStream } from 'node:fs';
@@ -21,6 +23,7 @@ export const TYPES = {
     '.svg': 'image/svg+xml',
     '.ico': 'image/vnd.microsoft.icon',
     '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
     '.gz': 'application/gzip',
 };
 
@@ -46,12 +49,18 @@ async function fileAt(file) {
     }
 }
 
-export async function serve(root, { encodings = ['br', 'gzip'] } = {}) {
+export async function serve(root, { encodings = ['br', 'gzip'], prefix = '/' } = {}) {
     root = path.resolve(root);
     const sent = [];
     const server = http.createServer(async (request, response) => {
         const url = new URL(request.url, 'http://host');
         let relative = decodeURIComponent(url.pathname);
+        if (!relative.startsWith(prefix)) {
+            response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
+            sent.push({ path: relative, status: 404 });
+            return;
+        }
+        relative = '/' + relative.slice(prefix.length);
         if (relative.endsWith('/'))
             relative += 'index.html';
         const file = path.join(root, relative);
@@ -105,8 +114,9 @@ export async function serve(root, { encodings = ['br', 'gzip'] } = {}) {
         server.listen(0, '127.0.0.1', resolve);
     });
     return {
-        url: `http://127.0.0.1:${server.address().port}/`,
+        url: `http://127.0.0.1:${server.address().port}${prefix}`,
         sent,
+        setRoot(dir) { root = path.resolve(dir); },
         close: () => new Promise((resolve) => {
             server.closeAllConnections();
             server.close(resolve);
