@@ -400,8 +400,12 @@ web)
     build dev chart_json first_frame
     mkdir -p build-web
     build/tests/chart_json >build-web/chart.json
+    # WebKitGTK takes its page's language from the C library's locale, "C"
+    # on a machine without en_US's: the desktop's frame in that locale too.
     (cd build-web && QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8 XDG_RUNTIME_DIR=$(mktemp -d) \
-        ../build/tests/first_frame desktop-first-frame.png)
+        ../build/tests/first_frame desktop-first-frame.png &&
+        QT_QPA_PLATFORM=offscreen LC_ALL=C XDG_RUNTIME_DIR=$(mktemp -d) \
+        ../build/tests/first_frame desktop-first-frame-C.png)
     # shellcheck source=web/emsdk-env.sh
     . web/emsdk-env.sh
     # A tree configured against another Qt starts again: CMake keeps the

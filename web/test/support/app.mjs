@@ -28,19 +28,24 @@ export class Tivlon {
     // one (Chromium's Network.emulateNetworkConditions: latency in ms,
     // downloadThroughput and uploadThroughput in bytes a second).
     static async open(browser, url, viewport, network) {
-        const context = browser.defaultBrowserContext();
-        await context.overridePermissions(new URL(url).origin,
-            ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+        const engine = browser.engine || 'chromium';
+        if (engine === 'chromium') {
+            const context = browser.defaultBrowserContext();
+            await context.overridePermissions(new URL(url).origin,
+                ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+        }
         const page = await browser.newPage();
-        const t = new Tivlon(page);
+        const t = new Tivlon(page, engine);
         page.on('console', (m) => t.console.push(`${m.type()}: ${m.text()}`));
         page.on('pageerror', (e) => t.console.push(`pageerror: ${e.message}`));
-        // The clipboard answers a page that has the focus; a headless tab
-        // is given it for good.
-        const cdp = await page.createCDPSession();
-        await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
-        if (network)
-            await cdp.send('Network.emulateNetworkConditions', { offline: false, ...network });
+        if (engine === 'chromium') {
+            // The clipboard answers a page that has the focus; a headless
+            // tab is given it for good.
+            const cdp = await page.createCDPSession();
+            await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+            if (network)
+                await cdp.send('Network.emulateNetworkConditions', { offline: false, ...network });
+        }
         if (viewport)
             await page.setViewport(viewport);
         await page.goto(url);
@@ -55,8 +60,9 @@ export class Tivlon {
         return t;
     }
 
-    constructor(page) {
+    constructor(page, engine = 'chromium') {
         this.page = page;
+        this.engine = engine;
         this.console = [];
         this.copies = 0;
     }
@@ -77,14 +83,32 @@ export class Tivlon {
             await this.page.keyboard.up(key);
     }
 
-    clipboard() { return this.page.evaluate(() => navigator.clipboard.readText()); }
+    // The browser's clipboard. WebKit lets a page read it only where a
+    // person pastes, so there it is what the page's last copy put on it,
+    // as the copy event carries it.
+    clipboard() {
+        if (this.engine === 'webkit')
+            return this.page.evaluate(() => window.tivlonCopied ?? '');
+        return this.page.evaluate(() => navigator.clipboard.readText());
+    }
+
+    setClipboard(text) {
+        if (this.engine === 'webkit') {
+            return this.page.evaluate((t) => {
+                if (!('tivlonCopied' in window))
+                    document.addEventListener('copy', (e) => { window.tivlonCopied = e.clipboardData.getData('text/plain'); });
+                window.tivlonCopied = t;
+            }, text);
+        }
+        return this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    }
 
     // Copies the pane as a person does: a click into it, Ctrl+A, Ctrl+C.
     // The clipboard first holds a marker, so that a slow copy is waited for
     // rather than mistaken for the one before.
     async journal() {
         const marker = `not copied yet ${++this.copies}`;
-        await this.page.evaluate((m) => navigator.clipboard.writeText(m), marker);
+        await this.setClipboard(marker);
         await this.click([300, 400]);
         await this.keys('Control', 'KeyA');
         await this.keys('Control', 'KeyC');

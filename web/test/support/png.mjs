@@ -1,7 +1,8 @@
-// Reads the PNG files Chromium's screenshots are, into plain RGBA pixels:
-// 8 bits a channel, colour type 2 or 6, not interlaced.
+// Reads the PNG files the browsers' screenshots are, into plain RGBA
+// pixels: 8 bits a channel, colour type 2 or 6, not interlaced; and writes
+// RGBA pixels as a PNG.
 
-import { inflateSync } from 'node:zlib';
+import { deflateSync, inflateSync } from 'node:zlib';
 
 export function decodePng(buffer) {
     const signature = '89504e470d0a1a0a';
@@ -71,4 +72,36 @@ export class Picture {
         const o = (y * this.width + x) * 4;
         return (this.rgba[o] << 16) | (this.rgba[o + 1] << 8) | this.rgba[o + 2];
     }
+}
+
+const CRC = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k)
+        c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+});
+
+function chunk(type, data) {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, 'latin1');
+    let crc = 0xffffffff;
+    for (const b of Buffer.concat([head.subarray(4), data]))
+        crc = CRC[(crc ^ b) & 0xff] ^ (crc >>> 8);
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE((crc ^ 0xffffffff) >>> 0, 0);
+    return Buffer.concat([head, data, tail]);
+}
+
+export function encodePng(width, height, rgba) {
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header[8] = 8;
+    header[9] = 6;
+    const raw = Buffer.alloc(height * (width * 4 + 1));
+    for (let y = 0; y < height; ++y)
+        rgba.copy(raw, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
+    return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', header),
+        chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }

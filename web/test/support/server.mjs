@@ -97,7 +97,8 @@ export async function serve(root, { encodings = ['br', 'gzip'], prefix = '/' } =
         if (encoding)
             headers['Content-Encoding'] = encoding;
         response.writeHead(200, headers);
-        const record = { path: relative, status: 200, type: headers['Content-Type'], encoding, bytes: size, wire: 0 };
+        const record = { path: relative, status: 200, type: headers['Content-Type'], encoding, bytes: size, wire: 0,
+            accepted: [...accepted] };
         sent.push(record);
         if (request.method === 'HEAD') {
             response.end();

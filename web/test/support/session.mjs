@@ -1,6 +1,7 @@
 // What every browser test starts with: the site served on a free port of
-// 127.0.0.1, Chromium, and the chart the desktop tests check, as the host
-// program tests/chart_json prints it.
+// 127.0.0.1, a browser (Chromium unless another engine is asked for), and
+// the chart the desktop tests check, as the host program tests/chart_json
+// prints it.
 //   TIVLON_SITE   the site (default: build-web/site)
 //   TIVLON_CHART  the chart's JSON (default: build-web/chart.json)
 //   TIVLON_SHOTS  a folder to keep the tests' screenshots in, if set
@@ -9,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launch } from './browser.mjs';
+import { launch } from './engines.mjs';
 import { serve } from './server.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -26,12 +27,13 @@ export function shotPath(name) {
     return SHOTS ? path.join(SHOTS, `${name}.png`) : undefined;
 }
 
-// The site's server and Chromium; the server's options as serve() takes them.
-export async function start(host) {
+// The site's server and a browser; the server's options as serve() takes
+// them, the engine by its name in engines.mjs.
+export async function start(host, engine = 'chromium') {
     const server = await serve(SITE, host);
     let browser;
     try {
-        browser = await launch();
+        browser = await launch(engine);
     } catch (e) {
         await server.close();
         throw e;
@@ -39,6 +41,7 @@ export async function start(host) {
     return {
         server,
         browser,
+        engine,
         url: server.url,
         async close() {
             await browser.close();
