@@ -1,7 +1,8 @@
 // What crosses the wire from each kind of static host: one that sends
 // files as they are gets the packed tivlon.wasm.gz asked for, which the
 // page unpacks; one that serves .br and .gz by Accept-Encoding sends the
-// smaller one the browser takes. The progress bar counts those bytes.
+// smaller one the browser takes (WebKit asks for gzip alone). The progress
+// bar counts those bytes. The first two kinds in each of the three engines.
 
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
@@ -9,28 +10,31 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { Tivlon } from './support/app.mjs';
+import { engines } from './support/engines.mjs';
 import { SITE, start } from './support/session.mjs';
 
 const size = (file) => statSync(path.join(SITE, file)).size;
 
 const hosts = [
     { name: 'a host that sends files as they are', encodings: [], file: '/tivlon.wasm.gz', encoding: null,
-        bytes: size('tivlon.wasm.gz') },
+        bytes: size('tivlon.wasm.gz'), engines: engines() },
     { name: 'a host that serves .br and .gz', encodings: ['br', 'gzip'], file: '/tivlon.wasm', encoding: 'br',
-        bytes: size('tivlon.wasm.br') },
+        bytes: size('tivlon.wasm.br'), engines: engines(['chromium', 'firefox']) },
+    { name: 'a host that serves .br and .gz, to WebKit', encodings: ['br', 'gzip'], file: '/tivlon.wasm', encoding: 'gzip',
+        bytes: size('tivlon.wasm.gz'), engines: engines(['webkit']) },
     { name: 'a host that serves .gz only', encodings: ['gzip'], file: '/tivlon.wasm', encoding: 'gzip',
-        bytes: size('tivlon.wasm.gz') },
+        bytes: size('tivlon.wasm.gz'), engines: engines(['chromium']) },
 ];
 
-for (const host of hosts) {
-    test(`the program's bytes over the wire: ${host.name}`, async () => {
-        const session = await start({ encodings: host.encodings });
+for (const host of hosts) for (const engine of host.engines) {
+    test(`the program's bytes over the wire, ${engine}: ${host.name}`, async () => {
+        const session = await start({ encodings: host.encodings }, engine);
         try {
             const t = await Tivlon.open(session.browser, session.url);
             assert.equal(t.state, 'running', t.console.join('\n'));
             const program = session.server.sent.filter((s) => s.path.startsWith('/tivlon.wasm'));
             const wire = program.reduce((sum, s) => sum + s.wire, 0);
-            console.log(`${host.name}: ${program.map((s) => `${s.path} ${s.encoding || 'as it is'}`).join(', ')}, `
+            console.log(`${engine}, ${host.name}: ${program.map((s) => `${s.path} ${s.encoding || 'as it is'}`).join(', ')}, `
                 + `${wire} bytes`);
             assert.deepEqual(program.map((s) => [s.path, s.encoding]), [[host.file, host.encoding]]);
             assert.equal(wire, host.bytes);

@@ -3,7 +3,8 @@
 // new build takes the new one and the old build's cache goes, and the
 // manifest makes the site an installable app. All from a course's
 // sub-path, as a school's site puts it. A page opened as a file, where no
-// service worker runs, says why it cannot start.
+// service worker runs, says why it cannot start. The offline reload in each
+// of the three engines, the rest in Chromium.
 
 import assert from 'node:assert/strict';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -13,6 +14,7 @@ import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 
 import { Tivlon, waitFor } from './support/app.mjs';
+import { engines } from './support/engines.mjs';
 import { decodePng } from './support/png.mjs';
 import { SITE, shotPath, start } from './support/session.mjs';
 
@@ -37,9 +39,14 @@ function caches(t) {
     });
 }
 
-// The network gone, as the page and its service worker see it: both
-// emulate no connection, and the host stops answering.
+// The network gone: the host stops answering, and in Chromium the page and
+// its service worker emulate no connection too. WebDriver has no such
+// emulation for Firefox and WebKit.
 async function goOffline(session, t) {
+    if (session.engine !== 'chromium') {
+        await session.server.close();
+        return;
+    }
     await t.page.setOfflineMode(true);
     const worker = await session.browser.waitForTarget((target) => target.type() === 'service_worker', { timeout: 10000 });
     const cdp = await worker.createCDPSession();
@@ -69,8 +76,8 @@ async function windowShown(t) {
     return shot.rgb(70, 122) === 0xffff00 && (await t.panelEnabled());
 }
 
-test('offline: the first visit keeps the site, and a reload without the network opens the window', async () => {
-    const session = await start({ prefix: PREFIX });
+for (const engine of engines()) test(`offline, ${engine}: the first visit keeps the site, and a reload without the network opens the window`, async () => {
+    const session = await start({ prefix: PREFIX }, engine);
     try {
         const t = await Tivlon.open(session.browser, session.url);
         assert.equal(t.state, 'running', t.console.join('\n'));
@@ -88,7 +95,7 @@ test('offline: the first visit keeps the site, and a reload without the network 
         const opened = await reload(t);
         assert.deepEqual(opened, { state: 'running', build });
         assert.ok(await waitFor(() => windowShown(t), 10000, 100), 'no window after the offline reload');
-        await t.page.screenshot({ path: shotPath('offline-reload') });
+        await t.page.screenshot({ path: shotPath(`offline-reload-${engine}`) });
         assert.equal(session.server.sent.length, sentBefore);
         assert.deepEqual(t.console.filter((l) => /^(error|pageerror)/.test(l)), []);
         await t.close();
@@ -134,6 +141,14 @@ test('offline: a new build is taken on the next visit, and the old build\'s cach
         await rm(next, { recursive: true, force: true });
     }
 });
+
+const NO_INSTALL = {
+    firefox: 'Firefox installs no web apps, and WebDriver BiDi does not tell a page\'s manifest',
+    webkit: 'WebKitGTK installs no web apps, and WebDriver does not tell a page\'s manifest',
+};
+for (const engine of ['firefox', 'webkit']) {
+    test(`installable, ${engine}`, { skip: NO_INSTALL[engine] }, () => {});
+}
 
 test('installable: the manifest names the app in Russian, with its icons, and Chromium can install it', async () => {
     const session = await start({ prefix: PREFIX });

@@ -1,16 +1,14 @@
 // The chart by real clicks: a walk that meets every pair of state and
 // event, the journal against the desktop tests' table, the face on its
-// house with the size, colour and mouth the steps gave it.
+// house with the size, colour and mouth the steps gave it; in each of the
+// three engines.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 
 import { CENTRE, Tivlon, delay, findFace, texts } from './support/app.mjs';
+import { engines } from './support/engines.mjs';
 import { chart, shotPath, start } from './support/session.mjs';
-
-let session;
-before(async () => { session = await start(); });
-after(() => session?.close());
 
 // From state 1 this walk meets every pair of state and event once at least.
 const WALK = [2, 4, 1, 4, 1, 3, 4, 1, 1, 3, 4, 1, 2, 3, 4, 3, 2, 2, 4, 3, 3, 4, 3, 1, 2];
@@ -27,49 +25,60 @@ function actions(step) {
     return set;
 }
 
-test('a walk over every pair of state and event', async () => {
-    const { step: cell } = chart();
-    const t = await Tivlon.open(session.browser, session.url);
-    await t.screenshot(shotPath('walk-start'));
-    const expected = texts(await t.journal());
-    let state = 1;
-    let face = { size: 0.5, color: '#ffff00', mouth: 0 };
-    const seen = new Set();
-    let middleShot = false;
-    for (let i = 0; i < WALK.length; ++i) {
-        const e = WALK[i];
-        const step = cell(state, e);
-        seen.add(`${state},${e}`);
-        await t.press(e);
-        expected.push(...step.lines.map((l) => l.text));
-        for (const what of Object.keys(actions(step)))
-            face[what] = step[what];
-        if (step.after !== state) {
-            if (!middleShot && i >= 12) {
-                middleShot = true;
-                await delay(450);
-                await t.screenshot(shotPath('walk-middle'));
+for (const engine of engines()) describe(engine, () => {
+    let session;
+    before(async () => { session = await start(undefined, engine); });
+    after(() => session?.close());
+
+    test('a walk over every pair of state and event', async () => {
+        const { step: cell } = chart();
+        const t = await Tivlon.open(session.browser, session.url);
+        await t.screenshot(shotPath(`walk-start-${engine}`));
+        const expected = texts(await t.journal());
+        let state = 1;
+        let face = { size: 0.5, color: '#ffff00', mouth: 0 };
+        const seen = new Set();
+        let middleShot = false;
+        for (let i = 0; i < WALK.length; ++i) {
+            const e = WALK[i];
+            const step = cell(state, e);
+            seen.add(`${state},${e}`);
+            await t.press(e);
+            expected.push(...step.lines.map((l) => l.text));
+            for (const what of Object.keys(actions(step)))
+                face[what] = step[what];
+            if (step.after !== state) {
+                if (!middleShot && i >= 12) {
+                    middleShot = true;
+                    await delay(450);
+                    await t.screenshot(shotPath(`walk-middle-${engine}`));
+                }
+                await t.waitForMove();
             }
-            await t.waitForMove();
+            state = step.after;
+            if (i % 6 === 5 || i === WALK.length - 1) {
+                const shot = await t.screenshot();
+                const f = findFace(shot, CENTRE[state], parseInt(face.color.slice(1), 16));
+                const w = face.size === 0 ? 25 : face.size === 0.5 ? 37 : 50;
+                const where = `after press ${i + 1} (event ${e}), on house ${state}`;
+                assert.ok(f.fill.width > 0, `no face ${where}`);
+                assert.deepEqual([f.fill.width, f.fill.height], [w - 2, w - 2], `face's size ${where}`);
+                const centre = [(f.fill.left + f.fill.right) / 2, (f.fill.top + f.fill.bottom) / 2];
+                assert.ok(Math.abs(centre[0] - CENTRE[state][0]) <= 1 && Math.abs(centre[1] - CENTRE[state][1]) <= 1,
+                    `face's centre ${centre} ${where}`);
+                assert.equal(f.mouth.height, (face.mouth === 0 ? 4 : 12) - 2, `mouth ${where}`);
+            }
         }
-        state = step.after;
-        if (i % 6 === 5 || i === WALK.length - 1) {
-            const shot = await t.screenshot();
-            const f = findFace(shot, CENTRE[state], parseInt(face.color.slice(1), 16));
-            const w = face.size === 0 ? 25 : face.size === 0.5 ? 37 : 50;
-            const where = `after press ${i + 1} (event ${e}), on house ${state}`;
-            assert.ok(f.fill.width > 0, `no face ${where}`);
-            assert.deepEqual([f.fill.width, f.fill.height], [w - 2, w - 2], `face's size ${where}`);
-            const centre = [(f.fill.left + f.fill.right) / 2, (f.fill.top + f.fill.bottom) / 2];
-            assert.ok(Math.abs(centre[0] - CENTRE[state][0]) <= 1 && Math.abs(centre[1] - CENTRE[state][1]) <= 1,
-                `face's centre ${centre} ${where}`);
-            assert.equal(f.mouth.height, (face.mouth === 0 ? 4 : 12) - 2, `mouth ${where}`);
-        }
-    }
-    assert.equal(seen.size, 20);
-    await t.screenshot(shotPath('walk-end'));
-    assert.deepEqual(texts(await t.journal()), expected);
-    // Nothing written to the console on the way, the copies included.
-    assert.deepEqual(t.console, []);
-    await t.close();
+        assert.equal(seen.size, 20);
+        await t.screenshot(shotPath(`walk-end-${engine}`));
+        assert.deepEqual(texts(await t.journal()), expected);
+        // Nothing written to the console on the way, the copies included; but
+        // Firefox refuses the clipboard API's write that Qt tries beside the
+        // copy event, which is what puts the text on its clipboard, and Qt says
+        // so on each copy.
+        const said = engine === 'firefox' ? t.console.filter((l) => !/^warn(ing)?: clipboard error "NotAllowedError"/.test(l))
+            : t.console;
+        assert.deepEqual(said, []);
+        await t.close();
+    });
 });
