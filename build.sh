@@ -20,9 +20,11 @@ DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openbox nsis zip osslsigncode openssl)
 # The browser edition: Debian's emscripten, patch for Qt's source,
 # fontTools to cut the fonts, brotli for the site's files, rsvg-convert for
-# the installed app's icons, Chromium for its tests (node and npm run them,
-# and npm brings their one package, puppeteer-core).
-WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium dpkg-dev xz-utils nodejs)
+# the installed app's icons, and the three engines its tests run in:
+# Chromium, Firefox ESR and WebKitGTK's WebDriver with its MiniBrowser, the
+# last two in windows on Xvfb (node and npm run them, and npm brings their
+# one package, puppeteer-core, with no browser of its own).
+WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev xz-utils nodejs)
 # Cross-building for ARM: debootstrap makes the chroot; Xvfb, xdotool,
 # xclip, ImageMagick and jq drive and compare the program under emulation.
 CROSS_PACKAGES=(debootstrap lintian xvfb xdotool xclip x11-utils imagemagick jq)
@@ -423,11 +425,15 @@ web)
     web/make-site.sh build-web/build "$qt" build-web/site
     stage_done "site"
 
-    stage "browser tests"
-    (cd web && TIVLON_SITE="$PWD/../build-web/site" TIVLON_CHART="$PWD/../build-web/chart.json" \
-        TIVLON_DESKTOP_FRAME="$PWD/../build-web/desktop-first-frame.png" \
-        node --test --test-concurrency=1 test/*.test.mjs)
-    stage_done "browser tests"
+    # Each engine on its own, so that each has its time.
+    for engine in chromium firefox webkit; do
+        stage "browser tests, $engine"
+        (cd web && TIVLON_ENGINES=$engine TIVLON_SITE="$PWD/../build-web/site" \
+            TIVLON_CHART="$PWD/../build-web/chart.json" \
+            TIVLON_DESKTOP_FRAME="$PWD/../build-web/desktop-first-frame.png" \
+            node --test --test-concurrency=1 test/*.test.mjs)
+        stage_done "browser tests, $engine"
+    done
 
     stage "figures"
     node web/measure.mjs build-web/site
