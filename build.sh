@@ -425,13 +425,17 @@ web)
     web/make-site.sh build-web/build "$qt" build-web/site
     stage_done "site"
 
-    # Each engine on its own, so that each has its time.
+    # Each engine on its own, so that each has its time: every test in
+    # Chromium, the files with cases for the other engines in those.
+    multi=(test/start.test.mjs test/walk.test.mjs test/panel.test.mjs test/host.test.mjs
+        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs)
     for engine in chromium firefox webkit; do
         stage "browser tests, $engine"
+        if [ "$engine" = chromium ]; then files=(test/*.test.mjs); else files=("${multi[@]}"); fi
         (cd web && TIVLON_ENGINES=$engine TIVLON_SITE="$PWD/../build-web/site" \
             TIVLON_CHART="$PWD/../build-web/chart.json" \
             TIVLON_DESKTOP_FRAME="$PWD/../build-web/desktop-first-frame.png" \
-            node --test --test-concurrency=1 test/*.test.mjs)
+            node --test --test-concurrency=1 "${files[@]}")
         stage_done "browser tests, $engine"
     done
 

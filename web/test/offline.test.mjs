@@ -104,11 +104,11 @@ for (const engine of engines()) test(`offline, ${engine}: the first visit keeps 
     }
 });
 
-test('offline: a new build is taken on the next visit, and the old build\'s cache goes', async () => {
+for (const engine of engines(['chromium'])) test(`offline, ${engine}: a new build is taken on the next visit, and the old build's cache goes`, async () => {
     // The new build: the same files under another name, as make-site.sh
     // gives a build whose files changed.
     const next = await mkdtemp(path.join(os.tmpdir(), 'tivlon-next-build-'));
-    const session = await start({ prefix: PREFIX });
+    const session = await start({ prefix: PREFIX }, engine);
     try {
         await cp(SITE, next, { recursive: true });
         const t = await Tivlon.open(session.browser, session.url);
@@ -146,12 +146,12 @@ const NO_INSTALL = {
     firefox: 'Firefox installs no web apps, and WebDriver BiDi does not tell a page\'s manifest',
     webkit: 'WebKitGTK installs no web apps, and WebDriver does not tell a page\'s manifest',
 };
-for (const engine of ['firefox', 'webkit']) {
+for (const engine of engines(['firefox', 'webkit'])) {
     test(`installable, ${engine}`, { skip: NO_INSTALL[engine] }, () => {});
 }
 
-test('installable: the manifest names the app in Russian, with its icons, and Chromium can install it', async () => {
-    const session = await start({ prefix: PREFIX });
+for (const engine of engines(['chromium'])) test(`installable, ${engine}: the manifest names the app in Russian, with its icons, and Chromium can install it`, async () => {
+    const session = await start({ prefix: PREFIX }, engine);
     try {
         const t = await Tivlon.open(session.browser, session.url);
         await waitForKept(t);
@@ -179,8 +179,8 @@ test('installable: the manifest names the app in Russian, with its icons, and Ch
     }
 });
 
-test('a page opened as a file says why it cannot start', async () => {
-    const session = await start();
+for (const engine of engines(['chromium'])) test(`${engine}: a page opened as a file says why it cannot start`, async () => {
+    const session = await start(undefined, engine);
     try {
         const page = await session.browser.newPage();
         await page.goto(pathToFileURL(path.join(SITE, 'index.html')).href);
