@@ -431,8 +431,8 @@ web)
         test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs)
     for engine in chromium firefox webkit; do
         stage "browser tests, $engine"
-        if [ "$engine" = chromium ]; then files=(test/*.test.mjs); else files=("${multi[@]}"); fi
-        (cd web && TIVLON_ENGINES=$engine TIVLON_SITE="$PWD/../build-web/site" \
+        (cd web && if [ "$engine" = chromium ]; then files=(test/*.test.mjs); else files=("${multi[@]}"); fi &&
+            TIVLON_ENGINES=$engine TIVLON_SITE="$PWD/../build-web/site" \
             TIVLON_CHART="$PWD/../build-web/chart.json" \
             TIVLON_DESKTOP_FRAME="$PWD/../build-web/desktop-first-frame.png" \
             node --test --test-concurrency=1 "${files[@]}")
