@@ -57,7 +57,9 @@ function xServer() {
                 resolve(`:${said.trim()}`);
         });
         x.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
+        // Nothing of the server keeps the test file's process alive.
         x.unref();
+        x.stderr.unref?.();
         x.stdio[3].unref?.();
         process.on('exit', () => x.kill());
     });
