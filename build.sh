@@ -472,19 +472,19 @@ deb-install)
     # The cross-building chroot holds the emulator, Debian's qemu-user-static.
     root=$(cached "chroot-$arch" cross/chroot.sh "$arch")
     stage_done "chroot for $arch"
-    cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
+    # The inner shell, which runs while the binfmt entry is there, stages
+    # and caches as this script does.
+    export -f stage stage_done cached
     # shellcheck disable=SC2016 # expanded by the inner shell
     cross/binfmt.sh "$arch" "$root" bash -euo pipefail -c '
-        arch=$1 deb=$2 cache=$3 out=$4
-        start=$SECONDS
-        echo "== minimal $arch system"
-        system=$(flock "$cache/install-chroot-$arch.lock" cross/install-chroot.sh "$arch")
-        echo "== minimal $arch system took $((SECONDS - start)) s"
-        start=$SECONDS
-        echo "== install, start and purge"
+        arch=$1 deb=$2 out=$3
+        stage "minimal $arch system"
+        system=$(cached "install-chroot-$arch" cross/install-chroot.sh "$arch")
+        stage_done "minimal $arch system"
+        stage "install, start and purge"
         cross/check-install.sh "$arch" "$system" "$deb" "$out"
-        echo "== install, start and purge took $((SECONDS - start)) s"
-    ' - "$arch" "${debs[0]}" "$cache" "$out/install-check"
+        stage_done "install, start and purge"
+    ' - "$arch" "${debs[0]}" "$out/install-check"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 packages)
