@@ -320,6 +320,29 @@ private:
     bool m_whole = false;
 };
 
+// A copy that Qt hands the browser's clipboard API can be overtaken: the
+// text alone follows a copy of many formats at once (see below), and Ctrl+C
+// goes on to the browser's own copy event, which Qt fills. Firefox refuses
+// a write that a later one overtook, and Qt reports the refusal as a
+// clipboard error, though the later copy put the text on the clipboard.
+// So a write that fails once another copy came after it is not reported;
+// the last one's failure still is.
+EM_JS(void, ForgiveOvertakenWrites, (), {
+    var clipboard = navigator.clipboard;
+    if (!clipboard || !clipboard.write)
+        return;
+    var write = clipboard.write.bind(clipboard);
+    var copies = 0;
+    document.addEventListener('copy', function () { ++copies; }, true);
+    clipboard.write = function (items) {
+        var mine = ++copies;
+        return write(items).catch(function (error) {
+            if (copies === mine)
+                throw error;
+        });
+    };
+});
+
 // Qt's wasm clipboard reports every copy that went through as a warning,
 // "copy succeeeded": nothing went wrong, so it stays out of the browser's
 // console. Every other message goes on as before.
@@ -733,6 +756,7 @@ void SetUpBrowser()
     // clipboard hands it one for each of a copy's formats, which Chromium
     // refuses whole. What the window copies is its journal's text: the
     // clipboard is given that text alone, a single item that goes through.
+    ForgiveOvertakenWrites();
     QClipboard *clipboard = QGuiApplication::clipboard();
     QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [clipboard] {
         const QMimeData *data = clipboard->mimeData();

@@ -133,6 +133,8 @@ for (const engine of engines(['chromium'])) describe(engine, () => {
         const copied = await waitFor(async () => { const x = await t.clipboard(); return x !== '-' && x; }, 5000);
         assert.equal(copied, lines[0]);
         assert.ok(await waitFor(async () => light(await t.screenshot()) < 100, 5000, 50), 'the menu stays');
+        // The copies, the menu's among them, said nothing in the console.
+        assert.deepEqual(t.console, []);
         await t.close();
     });
 });

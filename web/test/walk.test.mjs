@@ -72,13 +72,8 @@ for (const engine of engines()) describe(engine, () => {
         assert.equal(seen.size, 20);
         await t.screenshot(shotPath(`walk-end-${engine}`));
         assert.deepEqual(texts(await t.journal()), expected);
-        // Nothing written to the console on the way, the copies included; but
-        // Firefox refuses the clipboard API's write that Qt tries beside the
-        // copy event, which is what puts the text on its clipboard, and Qt says
-        // so on each copy.
-        const said = engine === 'firefox' ? t.console.filter((l) => !/^warn(ing)?: clipboard error "NotAllowedError"/.test(l))
-            : t.console;
-        assert.deepEqual(said, []);
+        // Nothing written to the console on the way, the copies included.
+        assert.deepEqual(t.console, []);
         await t.close();
     });
 });
