@@ -5,8 +5,9 @@
 // must show what the window shows at 100 %, give or take the blur of a
 // scaled canvas; a frame drawn from stale pixels, with red and blue
 // swapped or a stretched corner, is off in a third of its pixels. Every
-// case in Chromium; loaded at 50 % and 200 % and changed to 110 % before a
-// move in Firefox too, whose device pixel ratio WebDriver BiDi sets.
+// case in Chromium; loaded at 50 %, 90 % and 200 %, and changed to 110 %
+// and to 67 % before a move, in Firefox too, whose device pixel ratio
+// WebDriver BiDi sets.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -117,11 +118,11 @@ for (const engine of engines()) describe(engine, () => {
     const cases = [
         { name: 'loaded at 50 %', load: 0.5, firefox: true },
         { name: 'loaded at 67 %', load: 0.67 },
-        { name: 'loaded at 90 %', load: 0.9 },
+        { name: 'loaded at 90 %', load: 0.9, firefox: true },
         { name: 'loaded at 125 %', load: 1.25 },
         { name: 'loaded at 200 %', load: 2, firefox: true },
         { name: 'changed to 110 %, then a move', load: 1, before: 1.1, move: true, firefox: true },
-        { name: 'changed to 67 %, then a move', load: 1, before: 0.67, move: true },
+        { name: 'changed to 67 %, then a move', load: 1, before: 0.67, move: true, firefox: true },
         { name: 'changed to 150 % during a move', load: 1, during: 1.5, move: true },
         { name: 'changed from 200 % to 50 % during a move', load: 2, during: 0.5, move: true },
         { name: 'changed to 175 % after a move', load: 1, move: true, after: 1.75 },
