@@ -5,6 +5,7 @@
 #include "ChartTable.h"
 #include "MainUnit.h"
 #include "OwnServer.h"
+#include "TestFolder.h"
 #include "XDisplay.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ public:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path());
         m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral("openbox"),
-                        {"--sm-disable", "--config-file", QStringLiteral(TIVLON_TESTS_DIR "/openbox.xml")});
+                        {"--sm-disable", "--config-file", FromTestFolder(TIVLON_TESTS_DIR "/openbox.xml")});
         m_process.waitForStarted();
     }
     ~WindowManager()
@@ -210,7 +211,7 @@ private:
 QStringList ProgramCommand()
 {
     const QString given = qEnvironmentVariable("TIVLON_E2E_PROGRAM");
-    return given.isEmpty() ? QStringList{QStringLiteral(TIVLON_BIN)} : QProcess::splitCommand(given);
+    return given.isEmpty() ? QStringList{FromTestFolder(TIVLON_BIN)} : QProcess::splitCommand(given);
 }
 
 // A signal the next program started is to ignore from its start, as
@@ -837,8 +838,8 @@ void TestEndToEnd::scene()
     Tivlon t;
     VERIFY_SHOWN(t);
     const QImage shot = t.screenshot();
-    const QImage background(QStringLiteral(TIVLON_IMAGES_DIR "/background.bmp"));
-    const QImage house(QStringLiteral(TIVLON_IMAGES_DIR "/house.bmp"));
+    const QImage background(FromTestFolder(TIVLON_IMAGES_DIR "/background.bmp"));
+    const QImage house(FromTestFolder(TIVLON_IMAGES_DIR "/house.bmp"));
     // The background's black frame lies at (8, 16) to (520, 328).
     for (const QPoint p : {QPoint(8, 16), QPoint(520, 16), QPoint(8, 328), QPoint(520, 328), QPoint(300, 16), QPoint(8, 200)})
         QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0u);
@@ -875,7 +876,7 @@ void TestEndToEnd::desktopIdentity()
     const QString win = QString::number(t.window);
     const QString wmClass = Run(QStringLiteral("xprop"), {"-notype", "-id", win, "WM_CLASS"}).trimmed();
     QCOMPARE(wmClass, QStringLiteral("WM_CLASS = \"tivlon\", \"tivlon\""));
-    QFile entry(QStringLiteral(TIVLON_DATA_DIR "/ru.tivlon.tivlon.desktop"));
+    QFile entry(FromTestFolder(TIVLON_DATA_DIR "/ru.tivlon.tivlon.desktop"));
     QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
     QVERIFY(lines.contains(QStringLiteral("StartupWMClass=tivlon")));
@@ -889,7 +890,7 @@ void TestEndToEnd::desktopIdentity()
         const int w = int(values[at]), h = int(values[at + 1]);
         QCOMPARE(h, w);
         QVERIFY(at + 2 + w * h <= values.size());
-        const QImage png = QImage(QStringLiteral(TIVLON_DATA_DIR "/icons/tivlon-%1.png").arg(w)).convertToFormat(QImage::Format_ARGB32);
+        const QImage png = QImage(FromTestFolder(TIVLON_DATA_DIR "/icons/tivlon-%1.png").arg(w)).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(png.size(), QSize(w, h));
         for (int i = 0; i < w * h; ++i)
             if (values[at + 2 + i] != png.pixel(i % w, i / w))

@@ -3,6 +3,8 @@
 // Where the window opens, what Qt said while its platform started is
 // written afterwards, once, as Qt's own message pattern formats it.
 
+#include "TestFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -119,7 +121,7 @@ void TestNoDisplay::refuses()
     QProcess p;
     p.setProcessEnvironment(Environment(runtime, env));
     p.setWorkingDirectory(runtime.path()); // where a core dump would land
-    p.start(QStringLiteral(TIVLON_BIN), {});
+    p.start(FromTestFolder(TIVLON_BIN), {});
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
@@ -138,11 +140,11 @@ void TestNoDisplay::stoppedDisplay_data()
     QTest::addColumn<QStringList>("env"); // NAME=value; a bare NAME is removed
     // The program itself waits its ten seconds; a build of it with a short
     // limit is told the same of every other way to reach the display.
-    QTest::newRow("the program's own limit") << QStringLiteral(TIVLON_BIN) << QStringList{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    QTest::newRow("asked for by name") << QStringLiteral(TIVLON_SHORT_START_BIN)
+    QTest::newRow("the program's own limit") << FromTestFolder(TIVLON_BIN) << QStringList{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QTest::newRow("asked for by name") << FromTestFolder(TIVLON_SHORT_START_BIN)
                                        << QStringList{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"};
     QTest::newRow("X after Wayland in a Wayland session")
-        << QStringLiteral(TIVLON_SHORT_START_BIN)
+        << FromTestFolder(TIVLON_SHORT_START_BIN)
         << QStringList{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland"};
 }
 
@@ -211,7 +213,7 @@ void TestNoDisplay::heldMessage()
         e.insert(QStringLiteral("QT_MESSAGE_PATTERN"), pattern);
     QProcess p;
     p.setProcessEnvironment(e);
-    p.start(QStringLiteral(TIVLON_BIN), {});
+    p.start(FromTestFolder(TIVLON_BIN), {});
     QVERIFY(p.waitForStarted());
     const auto stop = qScopeGuard([&p] {
         p.kill();

@@ -2,6 +2,7 @@
 // see in them — the frame, the group outlines, the arrows and their labels,
 // empty spots for the houses, and the house with its see-through spots.
 
+#include "TestFolder.h"
 #include "toolkit/pictures.h"
 
 #include <QBuffer>
@@ -17,7 +18,7 @@
 
 namespace {
 
-QString ImagePath(const char *name) { return QStringLiteral(TIVLON_IMAGES_DIR "/") + QLatin1String(name); }
+QString ImagePath(const QString &name) { return FromTestFolder(TIVLON_IMAGES_DIR) + u'/' + name; }
 
 QImage Load(const char *name)
 {
@@ -93,7 +94,7 @@ void TestPictures::format()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, size);
-    QFile f(QStringLiteral(TIVLON_IMAGES_DIR "/") + file);
+    QFile f(ImagePath(file));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray b = f.readAll();
     const auto *d = reinterpret_cast<const uchar *>(b.constData());
