@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
+BUILD_PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
 DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
 # Windows: MinGW-w64 with posix threads (Qt needs std::mutex and std::future),
 # Qt's source unpacked by dpkg-source, Wine and a window manager for the
@@ -199,20 +199,34 @@ lintian_changes() { # changes
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${suppress[@]}" "$1"
 }
 
+# The machine's cache of what builds make once: cross-built Qts, ARM
+# chroots, compiled objects.
+CACHE=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
+
 # What a command makes once per machine and caches (a cross-built Qt, an
 # ARM chroot), from its script, by one caller at a time: another (CI makes
 # them beside the tests) waits for it, then finds it cached.
 cached() { # lock name, script and its arguments
-    local cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon} name=$1
+    local name=$1
     shift
-    mkdir -p "$cache"
-    flock "$cache/$name.lock" "$@"
+    mkdir -p "$CACHE"
+    flock "$CACHE/$name.lock" "$@"
 }
+
+# The compiles of the builds here go through ccache, whose cache is the
+# machine's, beside the Qts: a build after another, in this checkout or a
+# fresh clone, compiles only what changed. ccache keys each object on the
+# compiler, its options and every header it read; paths inside the
+# checkout count relative to it, so that a clone elsewhere finds them.
+# The Debian packages are built without it, as Debian builds them.
+export CCACHE_DIR=${CCACHE_DIR:-$CACHE/ccache} CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+COMPILER_CACHE=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
     local preset=$1
     shift
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" "${COMPILER_CACHE[@]}" >/dev/null
     cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
@@ -320,7 +334,7 @@ windows)
         -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/windows/mingw-w64.cmake" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/windows/wine-run.sh" \
-        -DTIVLON_HOST_E2E="$PWD/build/tests/tst_e2e" >/dev/null
+        -DTIVLON_HOST_E2E="$PWD/build/tests/tst_e2e" "${COMPILER_CACHE[@]}" >/dev/null
     cmake --build build-windows/build
     stage_done "build"
 
@@ -417,7 +431,7 @@ web)
     fi
     cmake -S . -B build-web/build -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TIVLON_EMSCRIPTEN_TOOLCHAIN" >/dev/null
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TIVLON_EMSCRIPTEN_TOOLCHAIN" "${COMPILER_CACHE[@]}" >/dev/null
     cmake --build build-web/build
     stage_done "build"
 
