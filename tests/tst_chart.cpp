@@ -53,8 +53,14 @@ void TestChart::everyPair_data()
     QTest::addColumn<int>("ticked"); // the one category ticked, or -1 for all
     for (const Step &s : Chart()) {
         QTest::addRow("state %d, e%d", s.state, s.event) << s.state << s.event << -1;
+#ifndef Q_OS_WIN
+        // Each pair with one category ticked. What the filter lets through
+        // is the same on every platform; the Windows program, whose every
+        // window costs a sixth of a second under Wine, has each pair's
+        // whole journal and the cases of filter() below.
         for (int c = lcEvents; c <= lcStateChange; ++c)
             QTest::addRow("state %d, e%d, only category %d", s.state, s.event, c) << s.state << s.event << c;
+#endif
     }
 }
 
@@ -225,8 +231,15 @@ void TestChart::randomWalk()
     int state = 1;
     Looks looks;
     int line = w.lineCount();
-    // The walk must have sent every event in every state.
+    // The walk must have sent every event in every state. Each move hands
+    // the event loop its turn eleven times, which under Wine is a round
+    // trip to its server each: the Windows program takes a tenth of the
+    // walk, enough for every pair, and the Linux one proves the long run.
+#ifdef Q_OS_WIN
+    const int presses = 1000;
+#else
     const int presses = 10000;
+#endif
     QSet<QPair<int, int>> pressed;
     for (int press = 0; press < presses; ++press) {
         const int event = random.bounded(1, 5);
