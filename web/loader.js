@@ -360,9 +360,8 @@
     // whole once the page has been read to its end; before that Firefox
     // may give sizes that are not yet the page's. So the download waits for
     // the rest of the page, which is only this script's closing tags. Then
-    // the download starts (unless this build's
-    // cache keeps the program) and is compiled as it comes, beside
-    // tivlon.js. WebGL is checked once tivlon.js has run and the program
+    // the download starts (unless this build's cache keeps the program) and
+    // is compiled as it comes, beside tivlon.js. WebGL is checked once tivlon.js has run and the program
     // compiles: the check takes a context of its own and holds up the
     // page's thread for as long as the browser takes to make one, which
     // would hold up the download's start.
