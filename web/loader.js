@@ -97,7 +97,11 @@
 
     // The first frame: the first draw call into the canvas's WebGL context,
     // shown when the browser presents that frame. Then the loader steps
-    // aside, and the time since navigation is left as a performance mark.
+    // aside, the time since navigation is left as a performance mark, and
+    // firstFrame is fulfilled: the program leaves till then what the frame
+    // does not need.
+    let firstFrameShown;
+    const firstFrame = new Promise(function (resolve) { firstFrameShown = resolve; });
     function watchFirstFrame() {
         const getContext = HTMLCanvasElement.prototype.getContext;
         HTMLCanvasElement.prototype.getContext = function (type, attributes) {
@@ -124,6 +128,7 @@
                 performance.mark('tivlon-first-frame');
                 loading.hidden = true;
                 screen.dataset.state = 'running';
+                firstFrameShown();
                 keepOffline();
             });
         }
@@ -214,21 +219,23 @@
         });
     }
 
-    // The program as this build's cache keeps it, if it does.
+    // The program as this build's cache keeps it, if it does. Only a page
+    // the service worker answers has been kept before: a first visit goes
+    // to the network at once instead of waiting on the cache.
     function keptProgram() {
-        if (!keeping)
-            return Promise.resolve(undefined);
+        if (!keeping || !navigator.serviceWorker.controller)
+            return null;
         return caches.open(cacheName).then(function (cache) { return cache.match(KEPT); })
             .catch(function () { return undefined; });
     }
 
     // A download, its bytes also gathered for the cache where the site is
-    // kept: { response, copy }.
+    // kept, and compiled as they come: { response, module, copy }.
     function download() {
         const response = fetchWasm();
         response.catch(function () {}); // told where it is awaited
         if (!keeping)
-            return { response: response };
+            return { response: response, module: compiled(response) };
         let gathered;
         const copy = new Promise(function (resolve) { gathered = resolve; });
         const d = {
@@ -240,31 +247,42 @@
             copy: copy,
         };
         d.response.catch(function () {});
+        d.module = compiled(d.response);
         return d;
     }
 
     // The program from the cache where it is kept, else downloaded; started
-    // at once, compiled when the program's imports are there. A download is
-    // kept once it has compiled: a copy cut short never is. A kept copy that
-    // does not compile is dropped and downloaded again.
+    // and compiled at once, made an instance when the program's imports are
+    // there (tivlon.js, which comes meanwhile). A download is kept once it
+    // has compiled: a copy cut short never is. A kept copy that does not
+    // compile is dropped and downloaded again.
     function startProgram(ready) {
-        const source = ready.then(keptProgram).then(function (kept) { return kept ? { kept: kept } : download(); });
-        return function compile(imports) {
+        const source = ready.then(function () {
+            const lookup = keptProgram();
+            return !lookup ? download() : lookup.then(function (kept) {
+                return kept ? { kept: kept, module: compiled(Promise.resolve(kept)) } : download();
+            });
+        });
+        function compile(imports) {
             return source.then(function (s) {
                 if (!s.kept)
                     return compileDownload(s, imports);
                 message.textContent = TEXT.preparing;
-                return instantiate(Promise.resolve(s.kept), imports).catch(function (error) {
+                return instantiate(s.module, imports).catch(function (error) {
                     console.warn('the kept program did not compile, downloading it again', error);
                     caches.open(cacheName).then(function (cache) { return cache.delete(KEPT); });
                     return compileDownload(download(), imports);
                 });
             });
-        };
+        }
+        // Once the program's bytes have begun to come and to compile, or
+        // the download has failed.
+        compile.begun = source.then(function (s) { return s.kept || s.response; }).then(function () {}, function () {});
+        return compile;
     }
 
     function compileDownload(d, imports) {
-        return instantiate(d.response, imports).then(function (result) {
+        return instantiate(d.module, imports).then(function (result) {
             if (d.copy) {
                 d.copy.then(function (bytes) {
                     return caches.open(cacheName).then(function (cache) {
@@ -301,12 +319,22 @@
         });
     }
 
-    function instantiate(download, imports) {
-        if (typeof WebAssembly.instantiateStreaming === 'function')
-            return download.then(function (response) { return WebAssembly.instantiateStreaming(response, imports); });
-        return download
-            .then(function (response) { return response.arrayBuffer(); })
-            .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+    // The module, compiled while its bytes come where the browser can.
+    function compiled(response) {
+        const module = typeof WebAssembly.compileStreaming === 'function'
+            ? response.then(function (r) { return WebAssembly.compileStreaming(r); })
+            : response.then(function (r) { return r.arrayBuffer(); })
+                .then(function (bytes) { return WebAssembly.compile(bytes); });
+        module.catch(function () {}); // told where it is awaited
+        return module;
+    }
+
+    function instantiate(module, imports) {
+        return module.then(function (m) {
+            return WebAssembly.instantiate(m, imports).then(function (instance) {
+                return { instance: instance, module: m };
+            });
+        });
     }
 
     // The window at its own size where the room above the licence line
@@ -328,34 +356,36 @@
     screen.dataset.state = 'loading';
     watchFirstFrame();
 
-    // The page's own sizes, which tell what kind of host sent it, are there
-    // once its response has ended: where that comes after this script runs,
-    // the download waits for the rest of the page, which is only this
-    // script's closing tags. Then the download starts (unless this build's
-    // cache keeps the program), beside the script's, and both come while
-    // WebGL is checked, which takes a context of its own.
+    // The page's own sizes, which tell what kind of host sent it, are
+    // whole once the page has been read to its end; before that Firefox
+    // may give sizes that are not yet the page's. So the download waits for
+    // the rest of the page, which is only this script's closing tags. Then
+    // the download starts (unless this build's cache keeps the program) and
+    // is compiled as it comes, beside tivlon.js. WebGL is checked once tivlon.js has run and the program
+    // compiles: the check takes a context of its own and holds up the
+    // page's thread for as long as the browser takes to make one, which
+    // would hold up the download's start.
     const ready = new Promise(function (resolve) {
-        if (hostSendsAsIs() !== undefined || document.readyState !== 'loading')
+        if (document.readyState !== 'loading')
             resolve();
         else
             document.addEventListener('DOMContentLoaded', function () { resolve(); }, { once: true });
     });
     const compile = startProgram(ready);
-    ready.then(function () {
-        if (!hasWebGL())
-            fail(TEXT.noWebGL);
-    });
     const script = document.createElement('script');
     script.src = 'tivlon.js?' + build;
     script.onerror = function () { fail(loadFailed, 'tivlon.js did not load'); };
     script.onload = function () {
-        ready.then(start);
+        compile.begun.then(start);
     };
     function start() {
         if (screen.dataset.state === 'failed')
             return;
+        if (!hasWebGL())
+            return fail(TEXT.noWebGL);
         createQtAppInstance({
             qtContainerElements: [canvas],
+            tivlonFirstFrame: firstFrame,
             locateFile: function (file) { return file; },
             instantiateWasm: function (imports, done) {
                 compile(imports).then(

@@ -23,13 +23,22 @@ for (const f of ['index.html', 'loader.js', 'tivlon.js', 'tivlon.wasm']) {
     console.log(`${f.padEnd(12)} ${mb(size(p))} ${mb(size(p + '.gz'))} ${mb(size(p + '.br'))}`);
 }
 
-// Five fresh loads, each timed from navigation to the first frame.
+// Five fresh loads, each timed from navigation to the first frame. Each is
+// a first visit, in a browser context of its own: the site a load before
+// kept (the service worker and its cache, the program the page keeps) is
+// not there to answer it, and everything crosses the network.
 async function firstFrames(browser, url, network) {
     const times = [];
     for (let i = 0; i < 5; ++i) {
-        const t = await Tivlon.open(browser, url, undefined, network);
-        times.push(t.firstFrameMs);
-        await t.close();
+        const context = await browser.createBrowserContext();
+        try {
+            const t = await Tivlon.open(context, url, undefined, network);
+            if (t.state !== 'running')
+                throw new Error(`the page did not start: ${t.console.join('\n')}`);
+            times.push(t.firstFrameMs);
+        } finally {
+            await context.close();
+        }
     }
     const sorted = [...times].sort((a, b) => a - b);
     return `median ${sorted[2].toFixed(0)} ms, fastest ${sorted[0].toFixed(0)} ms, slowest ${sorted[4].toFixed(0)} ms ` +

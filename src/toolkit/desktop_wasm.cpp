@@ -180,7 +180,10 @@ private:
 // too: those reach it again with their places in the canvas's own
 // coordinates (the original goes no further). The browser's ratio
 // stays readable to the watch, which says when it no longer holds, as the
-// page does when its size changes.
+// page does when its size changes. Qt asks for the ratio many times in one
+// paint, and each measure of the canvas's box may lay the page out: the
+// ratio is measured once in each run of the program's code, which changes
+// nothing of the page's layout, and again in the next.
 EM_JS(void, WatchPageDensity, (), {
     var own = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio')
         || Object.getOwnPropertyDescriptor(Object.getPrototypeOf(window), 'devicePixelRatio');
@@ -193,9 +196,16 @@ EM_JS(void, WatchPageDensity, (), {
         var width = canvas.offsetWidth;
         return width > 0 ? box.call(canvas).width / width : 1;
     };
+    var held;
     Object.defineProperty(window, 'devicePixelRatio', {
         configurable: true, enumerable: true,
-        get: function () { return Math.max(1, browser() * shown()); },
+        get: function () {
+            if (held === undefined) {
+                held = Math.max(1, browser() * shown());
+                Promise.resolve().then(function () { held = undefined; });
+            }
+            return held;
+        },
     });
     canvas.getBoundingClientRect = function () {
         var r = box.call(canvas);
@@ -265,6 +275,43 @@ EM_JS(void, WatchPageDensity, (), {
     };
     watch();
     window.addEventListener('resize', function () { Module['tivlonDensityChanged'](); });
+});
+
+// Emscripten's WebGL layer is linked not to ask the browser for every
+// extension it has as a context is made, which costs a tenth of a second
+// and more before the first frame. Qt's compositor draws in WebGL 1, and
+// takes three of its extensions for calls of GLES 2 that emscripten makes
+// through them: vertex array objects, instancing and draw buffers (in
+// WebGL 2 these are the context's own). A context gets just those three.
+EM_JS(void, EnableDrawingExtensions, (), {
+    var make = GL.createContext;
+    GL.createContext = function (canvas, attributes) {
+        var handle = make(canvas, attributes);
+        var gl = handle && GL.contexts[handle] && GL.contexts[handle].GLctx;
+        if (!gl)
+            return handle;
+        var arrays = gl.getExtension('OES_vertex_array_object');
+        if (arrays) {
+            gl['createVertexArray'] = function () { return arrays['createVertexArrayOES'](); };
+            gl['deleteVertexArray'] = function (vao) { arrays['deleteVertexArrayOES'](vao); };
+            gl['bindVertexArray'] = function (vao) { arrays['bindVertexArrayOES'](vao); };
+            gl['isVertexArray'] = function (vao) { return arrays['isVertexArrayOES'](vao); };
+        }
+        var instanced = gl.getExtension('ANGLE_instanced_arrays');
+        if (instanced) {
+            gl['vertexAttribDivisor'] = function (index, divisor) { instanced['vertexAttribDivisorANGLE'](index, divisor); };
+            gl['drawArraysInstanced'] = function (mode, first, count, primcount) {
+                instanced['drawArraysInstancedANGLE'](mode, first, count, primcount);
+            };
+            gl['drawElementsInstanced'] = function (mode, count, type, indices, primcount) {
+                instanced['drawElementsInstancedANGLE'](mode, count, type, indices, primcount);
+            };
+        }
+        var buffers = gl.getExtension('WEBGL_draw_buffers');
+        if (buffers)
+            gl['drawBuffers'] = function (n, bufs) { buffers['drawBuffersWEBGL'](n, bufs); };
+        return handle;
+    };
 });
 
 // Every window drawn again, whole: each control of it, since a control
@@ -732,11 +779,24 @@ void PressInMirror(unsigned int id)
     PageMirror::Press(id);
 }
 
+// The mirror is made once the window's first frame is on the page, as the
+// page's loader tells (Module.tivlonFirstFrame, a promise), so that making
+// it does not hold that frame up; at once where no loader tells.
+EM_JS(void, StartMirrorAfterFirstFrame, (), {
+    var start = function () { setTimeout(function () { Module['tivlonMirrorStart'](); }, 0); };
+    var shown = Module['tivlonFirstFrame'];
+    if (shown && typeof shown.then === 'function')
+        shown.then(start);
+    else
+        start();
+});
+
 void SetUpBrowser()
 {
     // Once the event loop runs: the start puts back the handler it found.
     QTimer::singleShot(0, [] { PassOn = qInstallMessageHandler(QuietCopies); });
     WatchPageDensity();
+    EnableDrawingExtensions();
     // The screen was measured at the browser's ratio when Qt started.
     emscripten::val::module_property("qtResizeAllScreens")(emscripten::val::null());
     qApp->installEventFilter(new DensityFollower(qApp));
@@ -764,7 +824,7 @@ void SetUpBrowser()
             clipboard->setText(data->text());
     });
     qApp->installEventFilter(new ContextMenuOnRelease(qApp));
-    PageMirror::Start();
+    StartMirrorAfterFirstFrame();
 }
 
 } // namespace
@@ -773,6 +833,7 @@ EMSCRIPTEN_BINDINGS(tivlon_page)
 {
     emscripten::function("tivlonDensityChanged", &DrawWindowsAgain);
     emscripten::function("tivlonMirrorPress", &PressInMirror);
+    emscripten::function("tivlonMirrorStart", &PageMirror::Start);
 }
 
 // Run by Qt right after the application object is made, before main goes on.

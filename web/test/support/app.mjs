@@ -26,11 +26,13 @@ export class Tivlon {
     // in a viewport of its own if given one (width, height, and the device
     // pixel ratio as deviceScaleFactor), over a slower network if given
     // one (Chromium's Network.emulateNetworkConditions: latency in ms,
-    // downloadThroughput and uploadThroughput in bytes a second).
+    // downloadThroughput and uploadThroughput in bytes a second). In
+    // Chromium, browser may also be a browser context of its own, which
+    // shares no cache, storage or service worker with any other.
     static async open(browser, url, viewport, network) {
         const engine = browser.engine || 'chromium';
         if (engine === 'chromium') {
-            const context = browser.defaultBrowserContext();
+            const context = browser.defaultBrowserContext ? browser.defaultBrowserContext() : browser;
             await context.overridePermissions(new URL(url).origin,
                 ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
         }
