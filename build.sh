@@ -412,16 +412,17 @@ web)
 
     stage "build"
     # On the host: the chart the browser tests check, and the desktop's
-    # first frame they compare the page's with, in the browser's locale.
+    # first frame they compare the page's with, in the browser's locale,
+    # with stamps of a two-digit hour and of a one-digit one.
     build dev chart_json first_frame
     mkdir -p build-web
     build/tests/chart_json >build-web/chart.json
     # WebKitGTK takes its page's language from the C library's locale, "C"
     # on a machine without en_US's: the desktop's frame in that locale too.
-    (cd build-web && QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8 XDG_RUNTIME_DIR=$(mktemp -d) \
-        ../build/tests/first_frame desktop-first-frame.png &&
-        QT_QPA_PLATFORM=offscreen LC_ALL=C XDG_RUNTIME_DIR=$(mktemp -d) \
-        ../build/tests/first_frame desktop-first-frame-C.png)
+    (cd build-web && export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(mktemp -d) &&
+        LC_ALL=en_US.UTF-8 ../build/tests/first_frame desktop-first-frame.png 10:00:00 &&
+        LC_ALL=en_US.UTF-8 ../build/tests/first_frame desktop-first-frame-short.png 9:00:00 &&
+        LC_ALL=C ../build/tests/first_frame desktop-first-frame-C.png 10:00:00)
     # shellcheck source=web/emsdk-env.sh
     . web/emsdk-env.sh
     # A tree configured against another Qt starts again: CMake keeps the

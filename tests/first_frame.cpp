@@ -1,8 +1,12 @@
 // Saves the window's first frame on the desktop as a PNG, for the browser
 // edition's tests to compare the page's first frame with: made as the
-// program makes it, shown, and grabbed once it has painted.
-//   first_frame FILE.png
+// program makes it, shown, and grabbed once it has painted. Its stamps
+// read the time given (H:mm:ss), or the time of day: the page compares
+// its frame with the one whose stamps are as long as its own, since a
+// stamp longer by a digit moves the rest of its line.
+//   first_frame FILE.png [TIME]
 
+#include "Journal.h"
 #include "MainUnit.h"
 
 #include <QApplication>
@@ -13,6 +17,8 @@
 #include <cstdio>
 
 namespace {
+
+QTime Given;
 
 // Calls back once, after the first paint of the watched widget has been
 // handled: the next pass of the event loop after the paint event.
@@ -43,10 +49,14 @@ private:
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: first_frame FILE.png\n");
+    if (argc == 3)
+        Given = QTime::fromString(QString::fromLatin1(argv[2]), u"H:mm:ss");
+    if (argc < 2 || argc > 3 || (argc == 3 && !Given.isValid())) {
+        std::fprintf(stderr, "usage: first_frame FILE.png [H:mm:ss]\n");
         return 2;
     }
+    if (Given.isValid())
+        JournalClock = [] { return Given; };
     const QString file = QString::fromLocal8Bit(argv[1]);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

@@ -4,13 +4,12 @@
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { Tivlon, splitStamp, texts } from './support/app.mjs';
 import { engines } from './support/engines.mjs';
 import { decodePng } from './support/png.mjs';
-import { SITE, shotPath, start } from './support/session.mjs';
+import { desktopFrame, shotPath, start } from './support/session.mjs';
 
 for (const engine of engines()) describe(engine, () => {
     let session;
@@ -69,13 +68,12 @@ for (const engine of engines()) describe(engine, () => {
         // The desktop's frame in the page's locale: US English, or C where
         // the browser takes that from the machine.
         const locale = await t.page.evaluate(() => navigator.language);
-        const frame = process.env.TIVLON_DESKTOP_FRAME || path.join(SITE, '..', 'desktop-first-frame.png');
-        const desktop = decodePng(readFileSync(locale === 'C' ? frame.replace(/\.png$/, '-C.png') : frame));
-        const page = firstFrame;
-        assert.deepEqual([page.width, page.height], [desktop.width, desktop.height]);
         // The stamps differ by the time each was taken: the journal's first
         // columns are left out, as wide as the stamp in the fixed-pitch face.
         const [stamp] = splitStamp((await t.journal())[0]);
+        const desktop = decodePng(readFileSync(desktopFrame(stamp, locale)));
+        const page = firstFrame;
+        assert.deepEqual([page.width, page.height], [desktop.width, desktop.height]);
         const journal = { left: 8, top: 356, right: 8 + 677, bottom: 356 + 109 };
         const stampRight = journal.left + 4 + Math.ceil(7.3 * stamp.length);
         let differ = 0;

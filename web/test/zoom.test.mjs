@@ -11,13 +11,12 @@
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { Tivlon, waitFor } from './support/app.mjs';
 import { engines } from './support/engines.mjs';
 import { decodePng } from './support/png.mjs';
-import { SITE, shotPath, start } from './support/session.mjs';
+import { desktopFrame, shotPath, start } from './support/session.mjs';
 
 const WIDTH = 692;
 const HEIGHT = 473;
@@ -25,14 +24,11 @@ const VIEWPORT = { width: 900, height: 640 };
 
 for (const engine of engines()) describe(engine, () => {
     let session;
-    let firstFrame;
     let afterMove;
     before(async () => {
         if (engine === 'webkit')
             return;
         session = await start(undefined, engine);
-        firstFrame = decodePng(readFileSync(process.env.TIVLON_DESKTOP_FRAME
-            || path.join(SITE, '..', 'desktop-first-frame.png')));
         // The window after one move at 100 %, to hold the other moves against.
         const t = await Tivlon.open(session.browser, session.url, { ...VIEWPORT, deviceScaleFactor: 1 });
         await t.press(1);
@@ -157,6 +153,8 @@ for (const engine of engines()) describe(engine, () => {
                 const ratio = c.after || c.during || c.before || c.load;
                 await waitForCanvasAt(t, ratio);
                 const seen = await windowPixels(t, `zoom-${engine}-${c.name.replace(/[^0-9a-z]+/gi, '-')}`);
+                // The page's stamps are of now, in US English.
+                const firstFrame = decodePng(readFileSync(desktopFrame(new Date().toLocaleTimeString('en-US'))));
                 const off = unexplained(seen, c.move ? afterMove : firstFrame);
                 console.log(`${c.name}: ${off} window pixels unexplained`);
                 assert.ok(off <= 0.03 * WIDTH * HEIGHT, `${off} of ${WIDTH * HEIGHT} window pixels are not the window's`);

@@ -23,6 +23,19 @@ export function chart() {
     return { table, step: (state, event) => table[(state - 1) * 4 + (event - 1)] };
 }
 
+// The desktop's first frame to hold the page's against: in the page's
+// locale (US English, or C where the browser takes that from the machine)
+// and with stamps as long as the page's, whose hour has one digit or two
+// in a 12-hour clock: a longer stamp moves the rest of its line.
+//   TIVLON_DESKTOP_FRAME  the US English one with a two-digit hour
+//                         (default: build-web/desktop-first-frame.png)
+export function desktopFrame(stamp, locale = 'en-US') {
+    const frame = process.env.TIVLON_DESKTOP_FRAME || path.join(SITE, '..', 'desktop-first-frame.png');
+    if (locale === 'C')
+        return frame.replace(/\.png$/, '-C.png');
+    return /^\d:/.test(stamp) ? frame.replace(/\.png$/, '-short.png') : frame;
+}
+
 export function shotPath(name) {
     return SHOTS ? path.join(SHOTS, `${name}.png`) : undefined;
 }
