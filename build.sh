@@ -516,23 +516,18 @@ caches)
     # What windows and web, and deb for the ARM architectures named, make
     # first into the machine's cache, where those commands find it; their
     # packages must be there (./build.sh packages ARCH...).
-    # The chroots beside the Qts: they wait on the network and the disk
-    # more than on the processor, which the Qts keep busy.
-    (
-        for arch in "${@:2}"; do
-            stage "chroot for $arch"
-            cached "chroot-$arch" cross/chroot.sh "$arch" >/dev/null
-            stage_done "chroot for $arch"
-        done
-    ) &
-    chroots=$!
+    # The chroots first: they wait on the network more than the Qts do.
+    for arch in "${@:2}"; do
+        stage "chroot for $arch"
+        cached "chroot-$arch" cross/chroot.sh "$arch" >/dev/null
+        stage_done "chroot for $arch"
+    done
     stage "Qt for Windows"
     cached qt-windows windows/build-qt.sh >/dev/null
     stage_done "Qt for Windows"
     stage "Qt for wasm"
     cached qt-web web/build-qt.sh >/dev/null
     stage_done "Qt for wasm"
-    wait "$chroots"
     ;;
 *)
     echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh deb-install (arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
