@@ -8,6 +8,7 @@
 #include "WindowParts.h"
 #include "toolkit/captions.h"
 #include "toolkit/classiclook.h"
+#include "toolkit/desktop.h"
 #include "toolkit/fonts.h"
 #include "toolkit/pictures.h"
 #include "toolkit/placement.h"
@@ -238,7 +239,7 @@ void TMainForm::paintEvent(QPaintEvent *event)
     // manager takes the icon as soon as it is set.
     if (!m_painted) {
         m_painted = true;
-        QMetaObject::invokeMethod(this, GiveProgramIcon, Qt::QueuedConnection);
+        AfterFirstFrame(this, GiveProgramIcon);
     }
     QWidget::paintEvent(event);
 }

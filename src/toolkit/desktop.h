@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // The frame the window manager will put around a window that has not been
@@ -37,6 +38,13 @@ void BlockingPause(int ms);
 // before: the browser draws each frame and takes input in the pauses.
 void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::function<bool(int)> &step,
                 const std::function<void()> &finish);
+
+// Calls then(), in the event loop and while context lives, once the
+// window's first frame is on the screen: on the desktops at the event
+// loop's next pass after the first paint; in the browser once the page has
+// presented the frame, as its loader tells. What the first sight of the
+// window does not need waits so.
+void AfterFirstFrame(QObject *context, void (*then)());
 
 // What keeps the window from opening, as one line without the program's
 // name: "no display: ...", "cannot reach display :1", "no such platform

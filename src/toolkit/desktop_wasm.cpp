@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QMimeData>
 #include <QPointer>
 #include <QStyle>
@@ -779,16 +780,32 @@ void PressInMirror(unsigned int id)
     PageMirror::Press(id);
 }
 
-// The mirror is made once the window's first frame is on the page, as the
-// page's loader tells (Module.tivlonFirstFrame, a promise), so that making
-// it does not hold that frame up; at once where no loader tells.
-EM_JS(void, StartMirrorAfterFirstFrame, (), {
-    var start = function () { setTimeout(function () { Module['tivlonMirrorStart'](); }, 0); };
-    var shown = Module['tivlonFirstFrame'];
-    if (shown && typeof shown.then === 'function')
-        shown.then(start);
+// What waits for the window's first frame to be on the page, and whether
+// it is: the page's loader tells (Module.tivlonFirstFrame, a promise), at
+// once where no loader tells.
+struct FirstFrameWait
+{
+    QPointer<QObject> context;
+    void (*then)();
+};
+QList<FirstFrameWait> FirstFrameWaits;
+bool FirstFrameShown = false;
+
+void RunAfterFirstFrame()
+{
+    FirstFrameShown = true;
+    for (const FirstFrameWait &wait : std::exchange(FirstFrameWaits, {}))
+        if (wait.context)
+            QMetaObject::invokeMethod(wait.context, wait.then, Qt::QueuedConnection);
+}
+
+EM_JS(void, WatchForFirstFrame, (), {
+    var shown = function () { setTimeout(function () { Module['tivlonFirstFrameShown'](); }, 0); };
+    var first = Module['tivlonFirstFrame'];
+    if (first && typeof first.then === 'function')
+        first.then(shown);
     else
-        start();
+        shown();
 });
 
 void SetUpBrowser()
@@ -824,16 +841,27 @@ void SetUpBrowser()
             clipboard->setText(data->text());
     });
     qApp->installEventFilter(new ContextMenuOnRelease(qApp));
-    StartMirrorAfterFirstFrame();
+    // The mirror is made once the first frame is on the page, so that
+    // making it does not hold that frame up.
+    WatchForFirstFrame();
+    AfterFirstFrame(qApp, &PageMirror::Start);
 }
 
 } // namespace
+
+void AfterFirstFrame(QObject *context, void (*then)())
+{
+    if (FirstFrameShown)
+        QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
+    else
+        FirstFrameWaits.append({context, then});
+}
 
 EMSCRIPTEN_BINDINGS(tivlon_page)
 {
     emscripten::function("tivlonDensityChanged", &DrawWindowsAgain);
     emscripten::function("tivlonMirrorPress", &PressInMirror);
-    emscripten::function("tivlonMirrorStart", &PageMirror::Start);
+    emscripten::function("tivlonFirstFrameShown", &RunAfterFirstFrame);
 }
 
 // Run by Qt right after the application object is made, before main goes on.

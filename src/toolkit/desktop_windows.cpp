@@ -62,6 +62,11 @@ void CloseOnQuitRequest(QWidget *)
     // through the same close event as the close box.
 }
 
+void AfterFirstFrame(QObject *context, void (*then)())
+{
+    QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
+}
+
 void AnnounceRunning()
 {
     // Held until the process ends, when the system releases it. The

@@ -368,6 +368,11 @@ void CloseOnQuitRequest(QWidget *window)
     });
 }
 
+void AfterFirstFrame(QObject *context, void (*then)())
+{
+    QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
+}
+
 void AnnounceRunning()
 {
     // The package manager replaces a running program's files safely: the
