@@ -31,9 +31,12 @@
         preparing: 'Подготовка…',
     };
 
+    // The first reason stands: what fails after it only follows from it.
     function fail(text, cause) {
         if (cause)
             console.error(cause);
+        if (screen.dataset.state === 'failed')
+            return;
         progress.hidden = true;
         message.textContent = text;
         message.className = 'error';
@@ -57,24 +60,11 @@
         return typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
     }
 
-    // Qt draws the window with WebGL: without a context there is nothing to see.
-    function hasWebGL() {
-        try {
-            const probe = document.createElement('canvas');
-            return !!(window.WebGLRenderingContext &&
-                (probe.getContext('webgl2') || probe.getContext('webgl')));
-        } catch (e) {
-            return false;
-        }
-    }
-
-    // One formatter for every figure: making one for each of the
-    // download's many chunks holds up the page's thread, which hands the
-    // chunks on to the compiler.
-    const tenths = new Intl.NumberFormat('ru-RU', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
-
+    // Megabytes to a tenth, with the decimal comma. Intl.NumberFormat
+    // would first load its Russian data, which holds up the download's
+    // start by tens of milliseconds.
     function megabytes(bytes) {
-        return tenths.format(bytes / 1e6);
+        return (bytes / 1e6).toFixed(1).replace('.', ',');
     }
 
     // The bar and the line are drawn again only when the line's figure
@@ -99,14 +89,21 @@
     // shown when the browser presents that frame. Then the loader steps
     // aside, the time since navigation is left as a performance mark, and
     // firstFrame is fulfilled: the program leaves till then what the frame
-    // does not need.
+    // does not need. Qt draws the window with WebGL: where the browser
+    // gives it no context, there is nothing to see, and the page says why.
+    // The program's own request is the check, rather than a context made
+    // before it, which would cost the start as long again.
     let firstFrameShown;
     const firstFrame = new Promise(function (resolve) { firstFrameShown = resolve; });
     function watchFirstFrame() {
         const getContext = HTMLCanvasElement.prototype.getContext;
         HTMLCanvasElement.prototype.getContext = function (type, attributes) {
             const context = getContext.call(this, type, attributes);
-            if (this === canvas && context && /webgl/.test(type) && !context.tivlonWatched) {
+            if (this !== canvas || !/webgl/.test(type))
+                return context;
+            if (!context)
+                fail(TEXT.noWebGL);
+            else if (!context.tivlonWatched) {
                 context.tivlonWatched = true;
                 for (const name of ['drawArrays', 'drawElements']) {
                     const draw = context[name];
@@ -162,22 +159,29 @@
         const canUnpack = typeof DecompressionStream === 'function';
         const asIs = hostSendsAsIs();
 
-        function counted(body, total, share) {
+        // The bar follows a copy of the response, read here as it comes;
+        // the response itself goes on to the compiler as the browser
+        // received it. A stream of the page's own between the two would
+        // hand every chunk through the page's thread, and so hold the
+        // compiler up whenever that thread is busy starting the program.
+        function counted(response, total, share) {
             let received = 0;
             showDownload(0, total);
-            return body.pipeThrough(new TransformStream({
-                transform(chunk, controller) {
-                    received += chunk.byteLength * share;
-                    showDownload(received, total);
-                    controller.enqueue(chunk);
-                },
-                flush() {
+            const reader = response.clone().body.getReader();
+            (function next() {
+                reader.read().then(function (chunk) {
+                    if (!chunk.done) {
+                        received += chunk.value.byteLength * share;
+                        showDownload(received, total);
+                        return next();
+                    }
                     if (screen.dataset.state === 'failed')
                         return;
                     progress.removeAttribute('value');
                     message.textContent = TEXT.preparing;
-                },
-            }));
+                }, function () {}); // a failed download is told where it is awaited
+            })();
+            return response;
         }
 
         function checked(response, file) {
@@ -186,22 +190,26 @@
             return response;
         }
 
+        function asWasm(body) {
+            return new Response(body, { headers: { 'Content-Type': 'application/wasm' } });
+        }
+
         // The packed copy, unpacked here; or by the browser, where the host
         // names it gzip-encoded.
         function fetchPacked() {
             return fetch('tivlon.wasm.gz').then(function (response) {
                 checked(response, 'tivlon.wasm.gz');
                 if (/gzip/i.test(response.headers.get('Content-Encoding') || ''))
-                    return counted(response.body, sizes.gzip, sizes.gzip / sizes.identity);
-                return counted(response.body, sizes.gzip, 1).pipeThrough(new DecompressionStream('gzip'));
+                    return counted(response, sizes.gzip, sizes.gzip / sizes.identity);
+                return asWasm(counted(response, sizes.gzip, 1).body.pipeThrough(new DecompressionStream('gzip')));
             });
         }
 
-        let body;
+        let arrived;
         if (canUnpack && asIs === true) {
-            body = fetchPacked();
+            arrived = fetchPacked();
         } else {
-            body = fetch('tivlon.wasm').then(function (response) {
+            arrived = fetch('tivlon.wasm').then(function (response) {
                 checked(response, 'tivlon.wasm');
                 const encoding = (response.headers.get('Content-Encoding') || 'identity').toLowerCase();
                 if (encoding === 'identity' && canUnpack && asIs === undefined) {
@@ -209,13 +217,14 @@
                     response.body.cancel();
                     return fetchPacked();
                 }
-                const packed = sizes[encoding] > 0 ? sizes[encoding] : 0;
-                return packed ? counted(response.body, packed, packed / sizes.identity)
-                    : counted(response.body, sizes.identity, 1);
+                const size = sizes[encoding] > 0 ? sizes[encoding] : 0;
+                return size ? counted(response, size, size / sizes.identity)
+                    : counted(response, sizes.identity, 1);
             });
         }
-        return body.then(function (stream) {
-            return new Response(stream, { headers: { 'Content-Type': 'application/wasm' } });
+        return arrived.then(function (response) {
+            const type = (response.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
+            return type === 'application/wasm' ? response : asWasm(response.body);
         });
     }
 
@@ -240,9 +249,8 @@
         const copy = new Promise(function (resolve) { gathered = resolve; });
         const d = {
             response: response.then(function (r) {
-                const [mine, theirs] = r.body.tee();
-                gathered(new Response(theirs).blob());
-                return new Response(mine, { headers: r.headers });
+                gathered(r.clone().blob());
+                return r;
             }),
             copy: copy,
         };
@@ -361,10 +369,8 @@
     // may give sizes that are not yet the page's. So the download waits for
     // the rest of the page, which is only this script's closing tags. Then
     // the download starts (unless this build's cache keeps the program) and
-    // is compiled as it comes, beside tivlon.js. WebGL is checked once tivlon.js has run and the program
-    // compiles: the check takes a context of its own and holds up the
-    // page's thread for as long as the browser takes to make one, which
-    // would hold up the download's start.
+    // is compiled as it comes, beside tivlon.js. The program is started once
+    // its bytes have begun to come.
     const ready = new Promise(function (resolve) {
         if (document.readyState !== 'loading')
             resolve();
@@ -381,8 +387,6 @@
     function start() {
         if (screen.dataset.state === 'failed')
             return;
-        if (!hasWebGL())
-            return fail(TEXT.noWebGL);
         createQtAppInstance({
             qtContainerElements: [canvas],
             tivlonFirstFrame: firstFrame,
