@@ -25,9 +25,10 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openb
 # last two in windows on Xvfb (node and npm run them, and npm brings their
 # one package, puppeteer-core, with no browser of its own).
 WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev xz-utils nodejs)
-# Cross-building for ARM: debootstrap makes the chroot; Xvfb, xdotool,
+# Cross-building for ARM: mmdebstrap makes the build chroot, debootstrap the
+# system the package is installed in; Xvfb, xdotool,
 # xclip, ImageMagick and jq drive and compare the program under emulation.
-CROSS_PACKAGES=(debootstrap lintian xvfb xdotool xclip x11-utils imagemagick jq)
+CROSS_PACKAGES=(mmdebstrap debootstrap lintian xvfb xdotool xclip x11-utils imagemagick jq)
 TEST_PACKAGES=(libxcb-xfixes0-dev xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
 
 as_root() {

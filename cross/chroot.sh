@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Makes a Debian 12 chroot for cross-building the package for one ARM
-# architecture: debootstrap from Debian's archive, that architecture added
-# to the chroot's dpkg (the build machine's own stays as it is), Debian's
-# cross toolchain, the package's Build-Depends for that architecture, and
-# qemu-user-static with the locales the tests run in. It lands in a cache
+# architecture: a minimal system from Debian's archive with that
+# architecture added to its dpkg (the build machine's own stays as it is),
+# Debian's cross toolchain and qemu-user-static in it from the start, then
+# the package's Build-Depends for that architecture and the locales the
+# tests run in. mmdebstrap makes it in one pass of apt and dpkg; dpkg
+# writes without syncing each file, since a chroot cut short is made
+# again from nothing, and leaves out the manual pages and the
+# documentation, which a build never reads. It lands in a cache
 # outside the checkout, keyed on the architecture, the Build-Depends and
 # this script, and is made once; a finished one is found and reused at once.
 #
@@ -37,26 +41,26 @@ fi
 rm -rf "$root"
 mkdir -p "$root"
 log=$root.log
-echo "chroot for $arch: debootstrap bookworm into $root" >&2
+echo "chroot for $arch: mmdebstrap bookworm into $root" >&2
 start=$SECONDS
-debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-    bookworm "$root" "$mirror" >"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
-cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb $security bookworm-security main
-SOURCES
+mmdebstrap --mode=root --variant=minbase --architectures="amd64,$arch" \
+    --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+    --include="build-essential,crossbuild-essential-$arch,dpkg-dev,debhelper,qemu-user-static,locales" \
+    --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists \
+    --dpkgopt=force-unsafe-io \
+    --dpkgopt='path-exclude=/usr/share/man/*' \
+    --dpkgopt='path-exclude=/usr/share/doc/*' \
+    --dpkgopt='path-exclude=/usr/share/info/*' \
+    bookworm "$root" \
+    "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main" \
+    >"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 mkdir -p "$root/src/debian"
 cp "$here/../debian/control" "$root/src/debian/control"
-echo "chroot for $arch: debootstrapped in $((SECONDS - start)) s; cross toolchain and Build-Depends" >&2
+echo "chroot for $arch: bootstrapped with the cross toolchain in $((SECONDS - start)) s; Build-Depends" >&2
 start=$SECONDS
 "$here/run-in.sh" "$root" sh -ec "
     export DEBIAN_FRONTEND=noninteractive
-    dpkg --add-architecture $arch
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends build-essential crossbuild-essential-$arch \
-        dpkg-dev debhelper qemu-user-static locales
     apt-get build-dep -y -q --no-install-recommends -a $arch /src
     echo 'en_US.UTF-8 UTF-8' >/etc/locale.gen
     locale-gen
