@@ -120,8 +120,13 @@ class WebKitBrowser {
         const port = await freePort();
         const env = { ...process.env, DISPLAY: await xServer() };
         delete env.WAYLAND_DISPLAY;
-        const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: 'ignore' });
+        // What the driver and the browser it starts say is kept, the last
+        // of it, for the error of a command that fails: a browser that
+        // ended says so there.
+        const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
         const b = new WebKitBrowser(driver, `http://127.0.0.1:${port}`);
+        for (const out of [driver.stdout, driver.stderr])
+            out.on('data', (d) => { b.said = (b.said + d).slice(-4000); });
         const session = await b.call('POST', '/session', {
             capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
                 binary, args: ['--automation'],
@@ -137,6 +142,7 @@ class WebKitBrowser {
         this.engine = 'webkit';
         this.driver = driver;
         this.base = base;
+        this.said = '';
         this.page = new WebKitPage(this);
     }
 
@@ -158,8 +164,10 @@ class WebKitBrowser {
                 throw e;
             }
             const answer = await response.json();
-            if (!response.ok)
-                throw new WebDriverError(`${method} ${where}: ${answer.value?.error}: ${answer.value?.message}`);
+            if (!response.ok) {
+                const said = this.said.trim() ? `\nthe driver and the browser said:\n${this.said.trim()}` : '';
+                throw new WebDriverError(`${method} ${where}: ${answer.value?.error}: ${answer.value?.message}${said}`);
+            }
             return answer.value;
         }
     }
