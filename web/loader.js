@@ -41,6 +41,8 @@
         message.textContent = text;
         message.className = 'error';
         loading.hidden = false;
+        // Whatever the program drew, or left blank, is no window now.
+        canvas.style.visibility = 'hidden';
         screen.dataset.state = 'failed';
     }
 

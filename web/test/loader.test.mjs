@@ -50,10 +50,12 @@ for (const c of cases) {
             text: m.textContent,
             visible: !!(m.offsetWidth && m.offsetHeight) && getComputedStyle(m).visibility !== 'hidden',
             progress: !document.getElementById('progress').hidden,
+            canvas: getComputedStyle(document.getElementById('canvas')).visibility !== 'hidden',
         }));
         assert.match(shown.text, c.says);
         assert.ok(shown.visible, 'the line is not shown');
         assert.ok(!shown.progress, 'the progress bar stays');
+        assert.ok(!shown.canvas, 'the canvas stays under the line');
         await page.close();
     });
 }
