@@ -517,7 +517,9 @@ caches)
     # What windows and web, and deb for the ARM architectures named, make
     # first into the machine's cache, where those commands find it; their
     # packages must be there (./build.sh packages ARCH...).
-    # The chroots first: they wait on the network more than the Qts do.
+    # The chroots first: they are made while the tests hold most of the
+    # processor, and are done before the tests are; made beside the Qts,
+    # they slowed them by as much as they gained.
     for arch in "${@:2}"; do
         stage "chroot for $arch"
         cached "chroot-$arch" cross/chroot.sh "$arch" >/dev/null

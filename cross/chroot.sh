@@ -43,7 +43,8 @@ mkdir -p "$root"
 log=$root.log
 echo "chroot for $arch: mmdebstrap bookworm into $root" >&2
 start=$SECONDS
-mmdebstrap --mode=root --variant=minbase --architectures="amd64,$arch" \
+# The build machine's own architecture first: the chroot's native one.
+mmdebstrap --mode=root --variant=minbase --architectures="$(dpkg --print-architecture),$arch" \
     --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
     --include="build-essential,crossbuild-essential-$arch,dpkg-dev,debhelper,qemu-user-static,locales" \
     --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists \
