@@ -51,7 +51,7 @@ endif()
 execute_process(COMMAND dpkg-deb --contents ${deb} OUTPUT_VARIABLE contents)
 foreach(f ./usr/bin/tivlon ./usr/share/applications/ru.tivlon.tivlon.desktop
           ./usr/share/metainfo/ru.tivlon.tivlon.metainfo.xml ./usr/share/man/man1/tivlon.1.gz
-          ./usr/share/doc/tivlon/copyright ./usr/share/doc/tivlon/changelog.gz ./usr/share/doc/tivlon/README.md
+          ./usr/share/doc/tivlon/copyright ./usr/share/doc/tivlon/changelog.gz ./usr/share/doc/tivlon/README
           ./usr/share/icons/hicolor/16x16/apps/ru.tivlon.tivlon.png
           ./usr/share/icons/hicolor/scalable/apps/ru.tivlon.tivlon.svg)
     string(FIND "${contents}" "${f}" at)
@@ -59,6 +59,11 @@ foreach(f ./usr/bin/tivlon ./usr/share/applications/ru.tivlon.tivlon.desktop
         message(FATAL_ERROR "${f} is missing from the package")
     endif()
 endforeach()
+# The user's README, not the developers', which links what the package
+# does not ship.
+if(contents MATCHES "/usr/share/doc/tivlon/README\\.md")
+    message(FATAL_ERROR "the package carries the developers' README.md")
+endif()
 
 set(root "${out}/root")
 file(REMOVE_RECURSE "${root}")
