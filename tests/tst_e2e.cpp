@@ -247,10 +247,8 @@ void TestEndToEnd::hangUpUnderNohup()
 
 void TestEndToEnd::frameAsksForCloseOnly()
 {
-    // A fixed dialog frame: the window asks the window manager, through its
-    // Motif hints, for a title with the system menu, to be moved and closed,
-    // and for no minimise or maximise, neither as a function nor as a button.
-    // The Linux program's Qt and Wine for tivlon.exe both say so.
+    // A fixed dialog frame, asked for in the Motif hints by Qt and by Wine
+    // alike: title, system menu, move and close; no minimise or maximise.
     Tivlon t;
     VERIFY_SHOWN(t);
     const QList<quint32> hints = Property(t.window, "_MOTIF_WM_HINTS", Atom("_MOTIF_WM_HINTS"));
@@ -372,10 +370,9 @@ void TestEndToEnd::underWindowManager()
     // differs from the window manager's in any case (see the slack below).
     if (scale != 1.0 && qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM"))
         QSKIP("the X11 frame at other densities is the Linux program's");
-    // A panel takes the top of the screen, and the window is centred on the
-    // rest. (openbox reserves the strip of a panel that is there when it
-    // starts.) Both are the test's own unless the display has a window
-    // manager already, as a Wine session's has.
+    // The window is centred on what a top panel leaves. The panel comes
+    // first: openbox reserves the strip only of a panel there when it
+    // starts. A Wine session's display has a window manager of its own.
     const bool own = !WindowManagerRuns();
     std::optional<TopPanel> panel;
     std::optional<WindowManager> openbox;
@@ -399,10 +396,9 @@ void TestEndToEnd::underWindowManager()
     const QRect area{int(workArea[0]), int(workArea[1]), int(workArea[2]), int(workArea[3])};
     const int dx = (frame.left() - area.left()) - (area.right() - frame.right());
     const int dy = (frame.top() - area.top()) - (area.bottom() - frame.bottom());
-    // A Windows program under Wine places itself by Windows' own frame,
-    // which Wine does not take from the window manager: a few pixels more.
-    // At other densities the window's place and the frame in its pixels
-    // are each rounded to a display pixel, and either side's room shows both.
+    // Under Wine the program places itself by Windows' own frame, a few
+    // pixels off the window manager's. At other densities the place and the
+    // frame are each rounded to a display pixel.
     const int slack = qEnvironmentVariableIsSet("TIVLON_E2E_PROGRAM") ? 4 : qCeil(2 * scale) - 1;
     QVERIFY2(qAbs(dx) <= slack && qAbs(dy) <= slack, qPrintable(QStringLiteral("off by %1, %2").arg(dx).arg(dy)));
     // The window manager can close the window but not resize or maximise it.
