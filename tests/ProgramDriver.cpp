@@ -185,34 +185,28 @@ QPoint Tivlon::faceCentre(QRgb fill) const
     return seen.isValid() ? seen.center() : QPoint();
 }
 
-QString Tivlon::waitForLock()
+QString Tivlon::waitForPanel(bool enabled, const QString &failure)
 {
     QElapsedTimer t;
     t.start();
-    while (panelEnabled()) {
+    while (panelEnabled() != enabled) {
         if (t.elapsed() > 10000)
-            return QStringLiteral("the panel never locked: no move began within %1 ms; %2")
-                .arg(t.elapsed())
-                .arg(facts());
+            return failure.arg(t.elapsed()).arg(facts());
         QThread::msleep(10);
     }
     return {};
+}
+
+QString Tivlon::waitForLock()
+{
+    return waitForPanel(false, QStringLiteral("the panel never locked: no move began within %1 ms; %2"));
 }
 
 QString Tivlon::waitForMove()
 {
     if (const QString seen = waitForLock(); !seen.isEmpty())
         return seen;
-    QElapsedTimer t;
-    t.start();
-    while (!panelEnabled()) {
-        if (t.elapsed() > 10000)
-            return QStringLiteral("the panel stayed locked for %1 ms after a move began; %2")
-                .arg(t.elapsed())
-                .arg(facts());
-        QThread::msleep(10);
-    }
-    return {};
+    return waitForPanel(true, QStringLiteral("the panel stayed locked for %1 ms after a move began; %2"));
 }
 
 QString Tivlon::waitForWalk(QPoint from, QPoint to, double part, QRgb fill)

@@ -87,6 +87,9 @@ public:
     QString notShown; // what was seen instead of the window
 
 private:
+    // Waits until the panel is enabled or not; failure takes the time
+    // waited and the facts.
+    QString waitForPanel(bool enabled, const QString &failure);
     QString facts();
     QString seenInstead(qint64 searchedMs);
     QString clipboardSeen();

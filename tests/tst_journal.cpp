@@ -2,6 +2,7 @@
 // whether a line is written, and the glyphs its lines are drawn with.
 
 #include "AutomataUnit.h"
+#include "ChartTable.h"
 #include "Fixture.h"
 #include "toolkit/timeofday.h"
 
@@ -111,28 +112,21 @@ void TestJournal::boxHidesItsLines_data()
 {
     // Each box, found by its caption, unticked before a press of "Событие 3"
     // in state 1 and the window's close: the lines that are still written.
-    // Written out in full rather than from the categories, which the code
-    // under test defines.
+    // Written out in full (ChartTable.h) rather than from the categories,
+    // which the code under test defines.
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("step");
     QTest::addColumn<bool>("destruction");
-    const QString event = QStringLiteral("Отправлено событие 3");
-    const QString z31 = QStringLiteral("..Выполняется процедура z31 - \"губы сжаты\"");
-    const QString exit = QStringLiteral("Выполняем выходную процедуру:");
-    const QString z11 = QStringLiteral("..Выполняется процедура z11 - уменьшение до минимального размера");
-    const QString change = QStringLiteral("Автомат App изменил состояние на состояние 4");
-    const QString entry = QStringLiteral("Выполняем входную процедуру:");
-    const QString z4 = QStringLiteral("..Выполняется процедура перемещения к домику 4 (z4)");
-    QTest::newRow("события") << QStringLiteral("события") << QStringList{z31, exit, z11, change, entry, z4} << true;
+    QTest::newRow("события") << QStringLiteral("события") << QStringList{z31, OUT, z11, CH(4), IN, Z(4)} << true;
     QTest::newRow("входн./выходн. процедуры")
-        << QStringLiteral("входн./выходн. процедуры") << QStringList{event, change} << true;
+        << QStringLiteral("входн./выходн. процедуры") << QStringList{EV(3), CH(4)} << true;
     // No line of the program is a move's: the z actions are procedures.
     QTest::newRow("перемещения") << QStringLiteral("перемещения")
-                                 << QStringList{event, z31, exit, z11, change, entry, z4} << true;
+                                 << QStringList{EV(3), z31, OUT, z11, CH(4), IN, Z(4)} << true;
     QTest::newRow("менеджмент состояний") << QStringLiteral("менеджмент состояний")
-                                          << QStringList{event, z31, exit, z11, change, entry, z4} << false;
+                                          << QStringList{EV(3), z31, OUT, z11, CH(4), IN, Z(4)} << false;
     QTest::newRow("смена состояний") << QStringLiteral("смена состояний")
-                                     << QStringList{event, z31, exit, z11, entry, z4} << true;
+                                     << QStringList{EV(3), z31, OUT, z11, IN, Z(4)} << true;
 }
 
 void TestJournal::boxHidesItsLines()
