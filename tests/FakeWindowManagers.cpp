@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 #include "XDisplay.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QProcessEnvironment>
 
@@ -56,6 +57,7 @@ SlowWindowManager::SlowWindowManager(QMargins frame, int delayMs)
     const xcb_atom_t supported[] = {m_request, m_extents};
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, Atom(m_c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 2,
                         supported);
+    // A round trip: the program started next finds the names set.
     free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     m_thread = std::thread([this] { serve(); });
 }

@@ -4,7 +4,6 @@
 // a desktop has one, and a slow one of the test's own that tells a window's
 // frame late.
 
-#include <QElapsedTimer>
 #include <QMargins>
 #include <QProcess>
 #include <QTemporaryDir>
