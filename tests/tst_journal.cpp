@@ -1,6 +1,8 @@
 // The journal: the line's form, the filter that decides at every call
 // whether a line is written, and the glyphs its lines are drawn with.
 
+#include "AutomataUnit.h"
+#include "ChartTable.h"
 #include "Fixture.h"
 #include "toolkit/timeofday.h"
 
@@ -22,6 +24,8 @@ private slots:
     void stampReadsTheClock();
     void filter_data();
     void filter();
+    void boxHidesItsLines_data();
+    void boxHidesItsLines();
     void tickReadAtEveryCall();
     void outOfRangeCategoryWritesNothing();
     void stampStandsFirst_data();
@@ -102,6 +106,58 @@ void TestJournal::filter()
         if (c != unticked)
             expected << QStringLiteral("line %1").arg(c);
     QCOMPARE(w.texts(before), expected);
+}
+
+void TestJournal::boxHidesItsLines_data()
+{
+    // Each box, found by its caption, unticked before a press of "Событие 3"
+    // in state 1 and the window's close: the lines that are still written.
+    // Written out in full (ChartTable.h) rather than from the categories,
+    // which the code under test defines.
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("step");
+    QTest::addColumn<bool>("destruction");
+    QTest::newRow("события") << QStringLiteral("события") << QStringList{z31, OUT, z11, CH(4), IN, Z(4)} << true;
+    QTest::newRow("входн./выходн. процедуры")
+        << QStringLiteral("входн./выходн. процедуры") << QStringList{EV(3), CH(4)} << true;
+    // No line of the program is a move's: the z actions are procedures.
+    QTest::newRow("перемещения") << QStringLiteral("перемещения")
+                                 << QStringList{EV(3), z31, OUT, z11, CH(4), IN, Z(4)} << true;
+    QTest::newRow("менеджмент состояний") << QStringLiteral("менеджмент состояний")
+                                          << QStringList{EV(3), z31, OUT, z11, CH(4), IN, Z(4)} << false;
+    QTest::newRow("смена состояний") << QStringLiteral("смена состояний")
+                                     << QStringList{EV(3), z31, OUT, z11, IN, Z(4)} << true;
+}
+
+void TestJournal::boxHidesItsLines()
+{
+    QFETCH(QString, caption);
+    QFETCH(QStringList, step);
+    QFETCH(bool, destruction);
+    Window w;
+    const QList<QListWidgetItem *> found = w->Checks->findItems(caption, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const QRect row = w->Checks->visualItemRect(found.first());
+    QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, row.center().y()));
+    QCOMPARE(found.first()->checkState(), Qt::Unchecked);
+    QStringList expected = step;
+    if (destruction)
+        for (const TState *s : std::as_const(App->States))
+            expected << QStringLiteral("Уничтожается обьект состояния номер %1").arg(s->Number);
+    const int before = w.lineCount();
+
+    QTest::mouseClick(w->Sig3Btn, Qt::LeftButton);
+    w.close();
+
+    const QStringList got = w.texts(before);
+    QStringList extra = got, missing;
+    for (const QString &line : std::as_const(expected))
+        if (!extra.removeOne(line))
+            missing << line;
+    QVERIFY2(got == expected,
+             qPrintable(QStringLiteral("with \"%1\" unticked, written but not expected: \"%2\"; "
+                                       "expected but not written: \"%3\"")
+                            .arg(caption, extra.join(QStringLiteral("\", \"")), missing.join(QStringLiteral("\", \"")))));
 }
 
 void TestJournal::tickReadAtEveryCall()

@@ -41,6 +41,7 @@ class TestLifecycle : public QObject
 
 private slots:
     void startUp(); // first: it needs a process that has made no state yet
+    void nextWindowNumbersOn();
     void shutDown();
     void closeDuringMove_data();
     void closeDuringMove();
@@ -67,6 +68,28 @@ void TestLifecycle::startUp()
     QVERIFY(Frames.isEmpty()); // no move at start
     for (int c = lcEvents; c <= lcStateChange; ++c)
         QCOMPARE(w->Checks->item(c)->checkState(), Qt::Checked);
+}
+
+void TestLifecycle::nextWindowNumbersOn()
+{
+    // The numbering is never reset: a window made after another numbers its
+    // states on from the other's last.
+    QList<int> first;
+    {
+        Window w;
+        first = StateNumbers();
+    }
+    QCOMPARE(first.size(), 5);
+    Window next;
+    QList<int> numbers;
+    QStringList expected;
+    for (int n = first.last() + 1; n <= first.last() + 5; ++n) {
+        numbers << n;
+        expected << QStringLiteral("Создается обьект состояния номер %1").arg(n)
+                 << QStringLiteral("Регистрация в обьекте App состояния с номером %1").arg(n);
+    }
+    QCOMPARE(StateNumbers(), numbers);
+    QCOMPARE(next.texts(), expected);
 }
 
 void TestLifecycle::shutDown()

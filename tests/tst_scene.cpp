@@ -8,6 +8,7 @@
 #include "toolkit/pictures.h"
 #include "toolkit/shape.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QSet>
 #include <QTest>
@@ -30,6 +31,7 @@ private slots:
     void moveKeepsLooks();
     void realMove();
     void frameRepaintsOnlyTheFigure();
+    void clicksDuringMoveSendNothing_data();
     void clicksDuringMoveSendNothing();
     void markers_data();
     void markers();
@@ -369,19 +371,58 @@ void TestScene::frameRepaintsOnlyTheFigure()
     }
 }
 
+namespace {
+
+// A click as the window system delivers it: in the next pass of the event loop.
+void PostClick(QWidget *widget, QPoint at)
+{
+    const QPoint global = widget->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(widget, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                             : Qt::NoButton,
+                                                            Qt::NoModifier));
+}
+
+} // namespace
+
+void TestScene::clicksDuringMoveSendNothing_data()
+{
+    // The pauses in which a button and a check box are clicked (pause 10 is
+    // the last, after the last frame), and whether the clicks are handled
+    // there or only arrive there and wait for the event loop.
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("handled in the middle and in the last pause") << QList<int>{5, 10} << false;
+    QTest::newRow("arriving in the middle") << QList<int>{5} << true;
+    // The pass of the event loop before the panel opens meets them locked.
+    QTest::newRow("arriving in the last pause") << QList<int>{10} << true;
+}
+
 void TestScene::clicksDuringMoveSendNothing()
 {
+    QFETCH(QList<int>, pauses);
+    QFETCH(bool, queued);
     Window w;
-    OnPause = [&w](int frame) {
-        if (frame == 5 || frame == 10) {
+    const QPoint box(8, w->Checks->visualItemRect(w->Checks->item(lcEvents)).center().y());
+    OnPause = [&](int frame) {
+        if (!pauses.contains(frame))
+            return;
+        if (queued) {
+            PostClick(w->Sig1Btn, w->Sig1Btn->rect().center());
+            PostClick(w->Checks->viewport(), box);
+        } else {
             QTest::mouseClick(w->Sig1Btn, Qt::LeftButton);
-            const QRect r = w->Checks->visualItemRect(w->Checks->item(lcEvents));
-            QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, QPoint(8, r.center().y()));
+            QTest::mouseClick(w->Checks->viewport(), Qt::LeftButton, {}, box);
         }
     };
     const int before = w.lineCount();
     Photo->MoveTo(188, 88);
-    QCOMPARE(w.lineCount(), before);
+    // The event loop's next pass, where a click still waiting would arrive.
+    QCoreApplication::processEvents();
+    const QStringList written = w.texts(before);
+    QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("a click reached the panel: \"%1\"")
+                                               .arg(written.join(QStringLiteral("\", \"")))));
     QCOMPARE(w->Checks->item(lcEvents)->checkState(), Qt::Checked);
     QCOMPARE(App->Current, App->GetState(1));
 }
