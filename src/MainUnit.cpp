@@ -238,11 +238,10 @@ void TMainForm::showEvent(QShowEvent *event)
 
 bool TMainForm::event(QEvent *event)
 {
-    // Qt 6.4 sends no QEvent::DevicePixelRatioChange: a window moved to
-    // another screen hears of it (QWindow::screenChanged), but a screen whose
-    // density changes under it (a system's scale setting, a browser's zoom)
-    // tells no widget. Every paint of the window starts with this request,
-    // so the pictures are checked here, before anything is drawn.
+    // Qt 6.4 has no QEvent::DevicePixelRatioChange, and a density that
+    // changes under the window (a system's scale setting, a browser's zoom)
+    // tells no widget. Every paint starts with this request, before anything
+    // is drawn.
     if (event->type() == QEvent::UpdateRequest)
         FollowDensity();
     return QWidget::event(event);
@@ -264,9 +263,8 @@ void TMainForm::FollowDensity()
 
 void TMainForm::paintEvent(QPaintEvent *event)
 {
-    // The icon is given once the first frame is on the screen: decoding it
-    // does not hold up the first sight of the window, and the window
-    // manager takes the icon as soon as it is set.
+    // Decoding the icon would hold up the first sight of the window; the
+    // window manager takes it whenever it is set.
     if (!m_painted) {
         m_painted = true;
         AfterFirstFrame(this, GiveProgramIcon);

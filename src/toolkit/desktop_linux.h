@@ -17,3 +17,7 @@ QString WaylandSilentDisplay();
 // Only a variable unset: a problem that says more is told before these.
 QString NoDisplay();
 QString NoWaylandDisplay();
+
+// Whether a server takes connections on the Unix socket at path. Its file
+// exists from its bind, a moment before the server listens on it.
+bool SocketListens(const QString &path);

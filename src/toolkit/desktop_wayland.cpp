@@ -20,7 +20,14 @@ QString SocketName()
 // A compositor listens on a socket: the name as a path, or in XDG_RUNTIME_DIR.
 bool ReachWayland(const QString &display)
 {
-    const QString path = display.startsWith(u'/') ? display : qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + display;
+    return SocketListens(display.startsWith(u'/') ? display
+                                                  : qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + display);
+}
+
+} // namespace
+
+bool SocketListens(const QString &path)
+{
     const QByteArray local = path.toLocal8Bit();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -33,8 +40,6 @@ bool ReachWayland(const QString &display)
         close(fd);
     return ok;
 }
-
-} // namespace
 
 QString WaylandUnreachable()
 {
