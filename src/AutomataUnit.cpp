@@ -11,6 +11,15 @@
 
 int NextStateNumber = 1;
 
+namespace {
+
+// The number's upper left corner from the house's centre: inside the
+// 64-pixel house, 2 pixels below its top edge.
+constexpr QPoint NumberFromCentre(25, -30);
+constexpr int NumberPointSize = 12;
+
+} // namespace
+
 // The scene tells a screen reader which state is current.
 static void ShowCurrent(const TState *s)
 {
@@ -39,10 +48,10 @@ TState::TState(TApp *automaton, int x, int y)
 
     NumberLabel = new QLabel(view);
     NumberLabel->setText(QString::number(Number));
-    NumberLabel->move(X + 25, Y - 30);
+    NumberLabel->move(QPoint(X, Y) + NumberFromCentre);
     QFont font = NumberLabel->font();
     font.setFamily(InstalledFamily(QStringLiteral("Arial")));
-    font.setPointSize(12);
+    font.setPointSize(NumberPointSize);
     // One digit: no pair to kern, nothing to shape. Mapped straight to its
     // glyph, it stands where full shaping would put it.
     font.setStyleStrategy(QFont::PreferNoShaping);

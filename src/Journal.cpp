@@ -1,9 +1,11 @@
 #include "Journal.h"
 
-#include "MainUnit.h"
+#include "WindowParts.h"
 #include "toolkit/timeofday.h"
 
+#include <QListWidget>
 #include <QLocale>
+#include <QPlainTextEdit>
 
 #include <utility>
 
@@ -34,9 +36,11 @@ QString TJournalHold::Release()
 
 void WriteLog(int category, const QString &text)
 {
-    if (!MainForm)
+    const QListWidget *filter = MainJournalFilter();
+    QPlainTextEdit *pane = MainJournalPane();
+    if (!filter || !pane)
         return;
-    const QListWidgetItem *item = MainForm->Checks->item(category);
+    const QListWidgetItem *item = filter->item(category);
     if (!item || item->checkState() != Qt::Checked)
         return;
     // Qt's system locale is fixed for the process.
@@ -48,5 +52,5 @@ void WriteLog(int category, const QString &text)
         *HeldLines += line;
         return;
     }
-    MainForm->LogMemo->appendPlainText(line);
+    pane->appendPlainText(line);
 }

@@ -3,8 +3,8 @@
 // The journal: the one channel through which the automaton, the chart and
 // the figure tell what they do. Each line is the time of day, one blank
 // and the text, written only if its category is ticked in the window's
-// filter. The writer reaches both, the filter and the pane, through the
-// window MainForm at every call.
+// filter. The writer asks for both, the filter and the pane, at every call
+// (WindowParts.h): nothing is written while there is no window.
 
 #include <QString>
 #include <QTime>

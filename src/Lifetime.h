@@ -3,16 +3,13 @@
 // The close during a move, as one rule: nothing on the stack is released
 // before the outermost transition has unwound.
 //
-// A move lets the event loop run between its frames, so the window can be
-// closed while a transition is on the stack: the state handling the event,
-// App, which carries out the change, and the figure, which walks. The close
-// therefore only asks for the release. Lifetime::Close releases at once
-// where no transition runs and otherwise leaves the release to the end of
-// the outermost one; the walk sees Lifetime::Closing() and ends at once.
-// Where the walk's later frames come from the event loop (the browser), the
-// transition has unwound after the first: a close then releases at once,
-// and the walk's next frame sees Lifetime::Closing() before it touches
-// anything.
+// A move runs the event loop between its frames, so the window can close
+// with the state, App and the figure on the stack. Lifetime::Close releases
+// at once where no transition runs, else at the end of the outermost one;
+// the walk sees Lifetime::Closing() and ends. Where the walk's later frames
+// come from the event loop (the browser), the transition has unwound after
+// the first: a close releases at once, and the next frame sees Closing()
+// before it touches anything.
 
 #include <QtGlobal>
 

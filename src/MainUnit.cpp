@@ -66,6 +66,16 @@ const QLabel *MainHouseTemplate()
     return MainForm ? MainForm->HouseImage : nullptr;
 }
 
+const QListWidget *MainJournalFilter()
+{
+    return MainForm ? MainForm->Checks : nullptr;
+}
+
+QPlainTextEdit *MainJournalPane()
+{
+    return MainForm ? MainForm->LogMemo : nullptr;
+}
+
 void SendEvent(int e)
 {
     if (!App)
@@ -80,56 +90,78 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Lifetime::Open();
     UseRussianToolkitTexts();
     UseClassicLook();
-    // Before the form's controls exist: Qt makes a control's accessible
-    // interface as soon as the control is named.
+    // Qt makes a control's accessible interface as soon as the control is
+    // named, so this comes before the form's controls exist.
     InstallAccessibility();
+    BuildForm();
+    NameForScreenReaders();
+    ShowScene();
+    SetUpJournal();
+    FitCaptions();
+    SetUpFrame();
+    for (QAbstractButton *button : {Sig1Btn, Sig2Btn, Sig3Btn, Sig4Btn})
+        connect(button, &QAbstractButton::clicked, this, &TMainForm::Sig3BtnClick);
+    FormCreate();
+}
 
+void TMainForm::BuildForm()
+{
     QFont windowFont = font();
     windowFont.setFamily(InstalledFamily(QStringLiteral("MS Sans Serif")));
     windowFont.setPixelSize(11);
     setFont(windowFont);
-
     // The journal's text control lays its empty document out once in the
-    // application's font before it takes the window's. With the window's
-    // font as the application's for that moment, no face is loaded that
-    // the window never shows.
+    // application's font before it takes the window's: with the window's
+    // font as the application's meanwhile, no face is loaded that the window
+    // never shows.
     const QFont applicationFont = QApplication::font();
     QApplication::setFont(font());
     setupUi(this);
     QApplication::setFont(applicationFont);
+}
+
+void TMainForm::NameForScreenReaders()
+{
     SetAccessibleRole(this, QAccessible::Window);
     // The bevel only frames the list's caption: a screen reader passes it by.
     SetAccessibleRole(Bevel1, QAccessible::Client);
     SetAccessibleRole(ViewImage, QAccessible::Graphic, QStringLiteral("Диаграмма состояний"));
     SetAccessibleRole(HouseImage, QAccessible::Graphic, QStringLiteral("Домик"));
-    FollowDensity(); // the diagram at the window's first density
-    // Where the picture covers its control, nothing of the group box behind
-    // it shows: the box need not paint there when the figure moves over it.
+}
+
+void TMainForm::ShowScene()
+{
+    FollowDensity();
+    // Where the picture covers its control, the group box behind it need not
+    // paint when the figure moves over it.
     ViewImage->setAttribute(Qt::WA_OpaquePaintEvent,
                             QRect(QPoint(), ViewImage->pixmap().deviceIndependentSize().toSize()).contains(ViewImage->rect()));
     HouseImage->setPixmap(QPixmap::fromImage(LoadPicture(QStringLiteral(":/images/house.bmp"))));
+}
 
+void TMainForm::SetUpJournal()
+{
     QFont logFont(InstalledFamily(QStringLiteral("Courier New")));
     logFont.setPixelSize(12);
     logFont.setBold(true);
-    // A fixed-pitch face without kerning or ligatures for the journal's
-    // scripts: mapping characters straight to glyphs places the same glyphs
-    // where full shaping would, for less work on every new line.
+    // A fixed-pitch face has no kerning or ligatures for shaping to place:
+    // glyphs mapped straight from the characters stand where shaping would
+    // put them, for less work on every new line.
     logFont.setStyleStrategy(QFont::PreferNoShaping);
     LogMemo->setFont(logFont);
-    // Each line reads from the left, time, blank, text, whatever the
-    // locale's script. Left to itself, a stamp such as Arabic's, with a
-    // right-to-left designator, would turn its line right to left and stand
-    // at the far end of the Russian text. The line's characters stay as
-    // written, so a copy is exactly the stamp, one blank and the message.
+    // A stamp with a right-to-left designator, as Arabic's, would otherwise
+    // turn its line and stand at the far end of the Russian text. Set on the
+    // document, not as marks in the lines, so that a copy is the line itself.
     QTextOption lineOption = LogMemo->document()->defaultTextOption();
     lineOption.setTextDirection(Qt::LeftToRight);
     LogMemo->document()->setDefaultTextOption(lineOption);
+}
 
-    // The captions in fixed room stay whole in whatever family draws them:
-    // the list's, and the label's lines where the family is not the
-    // metric-compatible one the label was measured for.
-    const QSize itemSize(Checks->width() - 2 * Checks->frameWidth(), 13);
+void TMainForm::FitCaptions()
+{
+    // The label was measured for the metric-compatible family; in another
+    // its lines are narrowed to stay whole, as the list's captions are.
+    const QSize itemSize(Checks->width() - 2 * Checks->frameWidth(), CheckBoxSide);
     for (int i = 0; i < Checks->count(); ++i)
         Checks->item(i)->setSizeHint(itemSize);
     const QFont checksFont = CheckListFont(Checks, itemSize);
@@ -137,16 +169,14 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
         Label1->setFont(FittingFont(Label1->font(), Label1->text().split(u'\n'), Label1->contentsRect().width()));
     Checks->setFont(checksFont);
     Checks->setItemDelegate(new TCheckListDelegate(Checks));
+}
 
+void TMainForm::SetUpFrame()
+{
     // A fixed dialog frame: close box and system menu, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-
-    for (QAbstractButton *button : {Sig1Btn, Sig2Btn, Sig3Btn, Sig4Btn})
-        connect(button, &QAbstractButton::clicked, this, &TMainForm::Sig3BtnClick);
-
-    FormCreate();
 }
 
 TMainForm::~TMainForm()
@@ -208,11 +238,10 @@ void TMainForm::showEvent(QShowEvent *event)
 
 bool TMainForm::event(QEvent *event)
 {
-    // Qt 6.4 sends no QEvent::DevicePixelRatioChange: a window moved to
-    // another screen hears of it (QWindow::screenChanged), but a screen whose
-    // density changes under it (a system's scale setting, a browser's zoom)
-    // tells no widget. Every paint of the window starts with this request,
-    // so the pictures are checked here, before anything is drawn.
+    // Qt 6.4 has no QEvent::DevicePixelRatioChange, and a density that
+    // changes under the window (a system's scale setting, a browser's zoom)
+    // tells no widget. Every paint starts with this request, before anything
+    // is drawn.
     if (event->type() == QEvent::UpdateRequest)
         FollowDensity();
     return QWidget::event(event);
@@ -234,9 +263,8 @@ void TMainForm::FollowDensity()
 
 void TMainForm::paintEvent(QPaintEvent *event)
 {
-    // The icon is given once the first frame is on the screen: decoding it
-    // does not hold up the first sight of the window, and the window
-    // manager takes the icon as soon as it is set.
+    // Decoding the icon would hold up the first sight of the window; the
+    // window manager takes it whenever it is set.
     if (!m_painted) {
         m_painted = true;
         AfterFirstFrame(this, GiveProgramIcon);

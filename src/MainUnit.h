@@ -28,6 +28,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The constructor's steps, in their order.
+    void BuildForm(); // the window's font, then the form's controls
+    void NameForScreenReaders();
+    void ShowScene();
+    void SetUpJournal(); // its face and its lines' direction
+    void FitCaptions();  // the check list's and its label's, in whatever family draws them
+    void SetUpFrame();
+
     // The scene's pictures made again when the window's density is no
     // longer the one they were made for, as a window started there makes
     // them; the check list's boxes see to it themselves.

@@ -11,6 +11,20 @@
 
 TPause MovePause = BlockingPause;
 
+namespace {
+
+// The figure's measures in pixels. The face's size and the mouth's opening
+// run between these as Size and Mouth run from 0 to 1.
+constexpr int FaceSmallest = 25;
+constexpr int FaceLargest = 50;
+constexpr int EyeSide = 6;
+constexpr int MouthWidth = 16;
+constexpr int MouthShut = 4;
+constexpr int MouthOpen = 12;
+constexpr int MouthBelowCentre = 2; // its top edge
+
+} // namespace
+
 // The face as a screen reader tells it: its size, colour and mouth, in the
 // words of the output actions that set them.
 static QString Looks(double size, TColor color, double mouth)
@@ -35,12 +49,12 @@ TPhoto::TPhoto()
     Face = new TShape(view);
     for (TShape *&eye : Eyes) {
         eye = new TShape(view);
-        eye->resize(6, 6);
+        eye->resize(EyeSide, EyeSide);
         eye->SetBrushColor(clBlue);
     }
     Lips = new TShape(view);
     Lips->SetBrushColor(clRed);
-    Lips->resize(16, Lips->height());
+    Lips->resize(MouthWidth, Lips->height());
     SetAccessibleRole(Face, QAccessible::Graphic, QStringLiteral("Лицо"));
     SetAccessibleRole(Eyes[0], QAccessible::Graphic, QStringLiteral("Левый глаз"));
     SetAccessibleRole(Eyes[1], QAccessible::Graphic, QStringLiteral("Правый глаз"));
@@ -61,13 +75,16 @@ void TPhoto::SetColor(TColor value) { Color = value; Redraw(); }
 void TPhoto::Redraw()
 {
     Face->SetBrushColor(Color);
-    const int w = Round(Size * 25.0) + 25;
-    const int h = Round(Size * 25.0) + 25;
+    const int w = Round(Size * (FaceLargest - FaceSmallest)) + FaceSmallest;
+    const int h = w;
     Face->setGeometry(X - w / 2, Y - h / 2, w, h);
-    Eyes[0]->move(X - 3 - w / 5, Y - w / 3);
-    Eyes[1]->move(X - 3 + w / 5, Y - w / 3);
+    // The eyes' centres a fifth of the face's width either side of its
+    // centre, their tops a third of it above; both from the width.
+    Eyes[0]->move(X - EyeSide / 2 - w / 5, Y - w / 3);
+    Eyes[1]->move(X - EyeSide / 2 + w / 5, Y - w / 3);
     const int lipsWidth = Lips->width();
-    Lips->setGeometry(X - lipsWidth / 2, Y + 2, lipsWidth, Round(Mouth * 8.0) + 4);
+    Lips->setGeometry(X - lipsWidth / 2, Y + MouthBelowCentre, lipsWidth,
+                      Round(Mouth * (MouthOpen - MouthShut)) + MouthShut);
     // Told only when it changes: every frame of a move redraws the face.
     const QString looks = Looks(Size, Color, Mouth);
     if (Face->accessibleDescription() != looks)

@@ -1,13 +1,17 @@
 #pragma once
 
-// What the states' markers and the figure reach of the main window, without
-// the window's form: the scene they stand on, the panel a move locks, and
-// the template house the markers copy. MainUnit answers them from MainForm;
-// each is null while there is no window.
+// What the units reach of the main window without its form: the scene the
+// markers and the figure stand on, the panel a move locks, the template
+// house the markers copy, and the journal's filter and pane. MainUnit
+// answers them from MainForm; each is null while there is no window.
 
 class QLabel;
+class QListWidget;
+class QPlainTextEdit;
 class QWidget;
 
 QWidget *MainView();
 QWidget *MainControlPanel();
 const QLabel *MainHouseTemplate();
+const QListWidget *MainJournalFilter(); // one item a category, in its order
+QPlainTextEdit *MainJournalPane();

@@ -18,11 +18,15 @@ int CaptionRoom(const QListWidget *list, QSize itemSize)
     return itemSize.width() - style->subElementRect(QStyle::SE_ItemViewItemText, &opt, list).left() - 2 * margin;
 }
 
+// The metric-compatible family's stretch that fits the captions in the
+// room measured for the design family, which runs a little narrower.
+constexpr int MetricCompatibleStretch = 82;
+
 QFont CheckListFont(const QListWidget *list, QSize itemSize)
 {
     QFont font = list->font();
     if (MetricCompatible(font.family())) {
-        font.setStretch(82);
+        font.setStretch(MetricCompatibleStretch);
         return font;
     }
     QStringList captions;

@@ -20,9 +20,6 @@ TCheckListDelegate::TCheckListDelegate(QObject *parent)
         m_boxStyle->setParent(this);
 }
 
-// The box is 13 pixels square at its design size.
-constexpr int BoxSide = 13;
-
 QPixmap TCheckListDelegate::Box(const QPalette &palette, Qt::LayoutDirection direction, QStyle::State state,
                                 qreal devicePixelRatio) const
 {
@@ -33,9 +30,9 @@ QPixmap TCheckListDelegate::Box(const QPalette &palette, Qt::LayoutDirection dir
     QStyleOptionButton option;
     option.palette = palette;
     option.direction = direction;
-    option.rect = QRect(0, 0, BoxSide, BoxSide);
+    option.rect = QRect(0, 0, CheckBoxSide, CheckBoxSide);
     option.state = state;
-    QImage image(BoxSide, BoxSide, QImage::Format_ARGB32_Premultiplied);
+    QImage image(CheckBoxSide, CheckBoxSide, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
@@ -78,6 +75,6 @@ void TCheckListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     state |= opt.checkState == Qt::Checked          ? QStyle::State_On
              : opt.checkState == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                      : QStyle::State_Off;
-    const QPoint at(place.left(), opt.rect.top() + (opt.rect.height() - BoxSide) / 2);
+    const QPoint at(place.left(), opt.rect.top() + (opt.rect.height() - CheckBoxSide) / 2);
     painter->drawPixmap(at, Box(opt.palette, opt.direction, state, painter->device()->devicePixelRatioF()));
 }

@@ -14,16 +14,18 @@
 // fills, with no pictures to read.
 void UseClassicLook();
 
-// The check boxes of a check list box, drawn three-dimensional: the classic
-// sunken box, dark on its upper and left edges and light on its lower and
-// right ones, as the Windows style draws a plain check box. Item views get
-// a flat square from Fusion and the Windows style alike. The box stands
-// where the view's own style puts its indicator, so a click there still
-// toggles it; the caption, selection and focus are the view's style's.
-// The box is drawn at its 13-pixel design size and its pixels repeated at
-// other densities, so that every edge keeps its width. Each look of the box
-// (ticked or not, enabled or not, in its palette and density) is drawn once
-// and kept.
+// The check list's box, square, at its design size. An item of the list is
+// as high as its box.
+constexpr int CheckBoxSide = 13;
+
+// The check boxes of a check list box, drawn three-dimensional, as the
+// Windows style draws a plain check box: item views get a flat square from
+// Fusion and the Windows style alike. The box stands where the view's own
+// style puts its indicator, so a click there still toggles it; the caption,
+// selection and focus are the view's style's. The box is drawn at
+// CheckBoxSide and its pixels repeated at other densities, so that every
+// edge keeps its width. Each look of the box (ticked or not, enabled or
+// not, in its palette and density) is drawn once and kept.
 class TCheckListDelegate : public QStyledItemDelegate
 {
 public:

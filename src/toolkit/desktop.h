@@ -1,10 +1,11 @@
 #pragma once
 
 // What differs between the platforms the program runs on, behind one
-// header. The build compiles one file for the platform it targets:
-// desktop_x11.cpp for Linux desktops (X11 and Wayland), desktop_windows.cpp
-// for Windows, desktop_wasm.cpp for the browser. The rest of the program
-// reads the same on every platform.
+// header, so that the rest of the program reads the same on every one. The
+// build compiles the files of the platform it targets: desktop_blocking.cpp
+// on both desktops; desktop_linux.cpp, desktop_x11.cpp, desktop_wayland.cpp
+// and desktop_quit_signals.cpp on Linux; desktop_windows.cpp on Windows;
+// the browser's own in its build.
 
 #include <QMargins>
 #include <QString>

@@ -33,14 +33,6 @@ void BlockingPause(int ms)
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::function<bool(int)> &step,
-                const std::function<void()> &finish)
-{
-    for (int i = 0; i < frames && step(i); ++i)
-        pause(pauseMs);
-    finish();
-}
-
 QString DisplayProblem()
 {
     return {};
@@ -60,11 +52,6 @@ void CloseOnQuitRequest(QWidget *)
 {
     // Qt closes the windows itself when the session ends (WM_ENDSESSION),
     // through the same close event as the close box.
-}
-
-void AfterFirstFrame(QObject *context, void (*then)())
-{
-    QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
 }
 
 void AnnounceRunning()

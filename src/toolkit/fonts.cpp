@@ -19,11 +19,10 @@ QString InstalledFamily(const QString &designFamily)
     // families() lists what is installed; hasFamily() would also run
     // fontconfig's substitution rules on the name, some milliseconds at start.
     static const QStringList installed = QFontDatabase::families();
-    // Installed, with Cyrillic of its own and drawn from outlines: a face
-    // without Cyrillic (a bitmap "MS Sans Serif" made for a Western code
-    // page) has every Russian letter drawn from some other face, often a
-    // serif one; a bitmap face comes in a few fixed sizes only, and Wine's,
-    // under a Russian code page, lists Cyrillic yet leaves it to a serif face.
+    // A face without Cyrillic of its own (a bitmap "MS Sans Serif" for a
+    // Western code page, or Wine's, which lists Cyrillic yet leaves it to
+    // another face) has the Russian letters drawn from some other, often
+    // serif, face; and a bitmap face comes in a few sizes only.
     auto usable = [](const QString &family) {
         return installed.contains(family) && QFontDatabase::isSmoothlyScalable(family)
                && QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic);
