@@ -6,6 +6,7 @@
 #include "ChartTable.h"
 #include "Fixture.h"
 #include "OwnServer.h"
+#include "toolkit/desktop_linux.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,10 +19,6 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 class TestWayland : public QObject
 {
@@ -56,28 +53,8 @@ void TestWayland::startUseAndClose()
 }
 
 // The compositor runs headless in a runtime folder of the test's own and is
-// waited for until its socket answers.
-namespace {
-
-// Whether a compositor takes connections on this socket. The socket's file
-// exists from its bind, a moment before the compositor listens on it.
-bool Listening(const QString &path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray local = path.toLocal8Bit();
-    if (local.size() >= qsizetype(sizeof address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, local.constData(), local.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        close(fd);
-    return ok;
-}
-
-} // namespace
-
+// waited for until its socket answers (its file exists from its bind, a
+// moment before the compositor listens on it).
 int main(int argc, char *argv[])
 {
     QTemporaryDir runtime;
@@ -99,7 +76,7 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer waited;
     waited.start();
-    while (!Listening(runtime.filePath(socket))) {
+    while (!SocketListens(runtime.filePath(socket))) {
         if (waited.elapsed() > 20000 || weston.state() == QProcess::NotRunning) {
             QFile f(log);
             f.open(QIODevice::ReadOnly);
