@@ -98,7 +98,7 @@ take_away() {
         [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
         for root in HKLM HKCU; do
             location=$(value "$root" InstallLocation)
-            [ -n "$location" ] && [ -e "$(unix_path "$location")/uninstall.exe" ] || continue
+            if [ -z "$location" ] || [ ! -e "$(unix_path "$location")/uninstall.exe" ]; then continue; fi
             quiet wine "$(unix_path "$location")/uninstall.exe" /S || true
             wait_for 60 test ! -e "$(unix_path "$location")" || true
         done
@@ -141,8 +141,8 @@ quiet wine start "$menu" || fail "the Start-menu entry did not start"
 window=
 shown() { window=$(xdotool search --onlyvisible --name '^Тивлон$' 2>/dev/null | head -1); [ -n "$window" ]; }
 wait_for 60 shown || fail "no window from the Start-menu entry"
-pid=$(xdotool getwindowpid "$window")
-started=$(tr '\0' ' ' <"/proc/$pid/cmdline" | sed 's/ *$//')
+pid=$(xdotool getwindowpid "$window") || fail "xdotool named no process for the window $window"
+started=$(tr '\0' ' ' <"/proc/$pid/cmdline" | sed 's/ *$//') || fail "the program ($pid) ended as soon as its window came"
 case $started in
 'C:\Program Files\Tivlon\tivlon.exe'*) ;;
 *) fail "the Start-menu entry started $started" ;;
@@ -202,6 +202,7 @@ echo "installer check: uninstalled silently, nothing left"
 grep -aq 'level="highestAvailable"' "$setup" || fail "the installer's manifest asks for more than the account has"
 quiet wine "$older" /S /CurrentUser || fail "the silent install for the current user failed"
 location=$(value HKCU InstallLocation)
+# shellcheck disable=SC1003 # backslashes of a Windows path
 case $location in
 'C:\users\'*'\AppData\Local\Programs\Tivlon') ;;
 *) fail "the install for the current user went to '$location'" ;;
