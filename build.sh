@@ -55,17 +55,8 @@ stage_failed() {
 }
 trap stage_failed EXIT
 
-# A command with its output in LOG; where it fails, what failed with the end
-# of LOG, and the script ends.
-logged() { # log, what, command...
-    local log=$1 what=$2 rc=0
-    shift 2
-    "$@" >"$log" 2>&1 || rc=$?
-    [ "$rc" -ne 0 ] || return 0
-    echo "build.sh: $what failed (status $rc); the end of $log:" >&2
-    tail -60 "$log" >&2
-    exit 1
-}
+# shellcheck source=tools/logged.sh
+. tools/logged.sh
 in_dir() ( cd "$1" && shift && "$@" )
 
 # What the set-up script itself promises: without a display `run` says so
@@ -162,7 +153,7 @@ cross_deb() { # arch
     out=${TIVLON_DEB_DIR:-build-deb-$arch}
     src=$(deb_tree "$out")
     out=$(cd "$out" && pwd)
-    logged "$out/build.log" "dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$out" /build -- sh -c \
+    logged build.sh "$out/build.log" "dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$out" /build -- sh -c \
         "cd /build/${src##*/} && dpkg-buildpackage -a $arch -Pcross -B -us -uc -j$(nproc)"
     # What ctest ran and skipped, with the reasons the skipped ones give.
     grep -E 'tests passed|did not run|\(Skipped\)' "$out/build.log" || true
@@ -182,7 +173,7 @@ cross_deb() { # arch
     said=$(deb_tree "$again" 2>&1 >/dev/null) ||
         { echo "build.sh deb $arch: the second copy of the tree was not made: $said" >&2; exit 1; }
     again=$(cd "$again" && pwd)
-    logged "$again/build.log" "the second dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- sh -c \
+    logged build.sh "$again/build.log" "the second dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- sh -c \
         "cd /build-again/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)"
     for deb in "$out"/*.deb; do
         if ! cmp "$deb" "$again/${deb##*/}"; then
@@ -194,7 +185,7 @@ cross_deb() { # arch
     stage_done "again"
 
     stage "the program under qemu-user"
-    logged "$out/host-build.log" "the build machine's tivlon, first_frame and chart_json" build dev tivlon first_frame chart_json
+    logged build.sh "$out/host-build.log" "the build machine's tivlon, first_frame and chart_json" build dev tivlon first_frame chart_json
     rm -rf "$out/root"
     dpkg-deb -x "$out"/tivlon_*_"$arch".deb "$out/root"
     cross/check-window.sh "$arch" "$root" "$out/root" build "$out/screenshots"
@@ -263,7 +254,7 @@ deb)
         install_build_depends
         out=${TIVLON_DEB_DIR:-build-deb}
         src=$(deb_tree "$out")
-        logged "$out/build.log" dpkg-buildpackage in_dir "$src" dpkg-buildpackage -us -uc -j"$(nproc)"
+        logged build.sh "$out/build.log" dpkg-buildpackage in_dir "$src" dpkg-buildpackage -us -uc -j"$(nproc)"
         ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
         exit 0
     fi
@@ -355,7 +346,7 @@ windows)
     rm -rf "$signed"
     mkdir -p "$signed"
     password=$(head -c 18 /dev/urandom | base64)
-    logged "$signed/openssl.log" "making the throwaway certificate" \
+    logged build.sh "$signed/openssl.log" "making the throwaway certificate" \
         openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tivlon test signing" \
         -addext extendedKeyUsage=codeSigning -keyout "$signed/key.pem" -out "$signed/cert.pem"
     printf '%s' "$password" | openssl pkcs12 -export -inkey "$signed/key.pem" -in "$signed/cert.pem" \
@@ -370,7 +361,7 @@ windows)
     # The same program packed as an older version, with a file the current
     # one no longer has, for the installer check's upgrade.
     echo "A file of version 0.0.1 that later versions do not have." >build-windows/obsolete.txt
-    logged build-windows/older.log "packing version 0.0.1" \
+    logged build.sh build-windows/older.log "packing version 0.0.1" \
         windows/package.sh build-windows/build "$qt" build-windows/older 0.0.1 build-windows/obsolete.txt
     stage_done "packages"
 
@@ -396,8 +387,8 @@ windows)
         mkdir -p "$fonts"
         if ! in_dir "$fonts" apt-get download -q fonts-wine >"$fonts/download.log" 2>&1; then
             # apt's lists may be older than the package.
-            logged "$fonts/update.log" "apt-get update" as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-            logged "$fonts/download.log" "apt-get download fonts-wine" in_dir "$fonts" apt-get download -q fonts-wine
+            logged build.sh "$fonts/update.log" "apt-get update" as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+            logged build.sh "$fonts/download.log" "apt-get download fonts-wine" in_dir "$fonts" apt-get download -q fonts-wine
         fi
         dpkg-deb -x "$fonts"/fonts-wine_*.deb "$fonts/unpacked"
         mv "$fonts/unpacked/usr/share/wine/fonts" "$fonts/files"

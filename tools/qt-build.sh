@@ -6,11 +6,13 @@
 #                          else fetches the source ($src) into a work folder
 #   qt_build TREE TOOLCHAIN DETAILS   configures, builds and installs
 #   qt_finish              marks PREFIX complete and prints it
-# Progress and failures go to standard error, with the end of the step's log.
+# Progress and failures go to standard error, a failure with its log.
 # Sets cache, jobs, version, upstream and qt_unused_features.
 qt_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tools/qt-unused-features.sh
 . "$qt_tools/qt-unused-features.sh"
+# shellcheck source=tools/logged.sh
+. "$qt_tools/logged.sh"
 cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
 jobs=$(nproc)
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
@@ -31,23 +33,6 @@ qt_start() { # name, prefix
     src=$("$qt_tools/qtbase-source.sh" "$version")
 }
 
-# A step with its output in LOG; where it fails, what failed and the part of
-# LOG that says why: ninja's first failed command with the compiler's words,
-# or else the end.
-qt_step() { # what, log, command...
-    local what=$1 log=$2 rc=0
-    shift 2
-    "$@" >"$log" 2>&1 || rc=$?
-    [ "$rc" -ne 0 ] || return 0
-    echo "$qt_name: $what failed (status $rc); from $log:" >&2
-    if grep -q '^FAILED: ' "$log"; then
-        sed -n '/^FAILED: /,$p' "$log" | head -60 >&2
-    else
-        tail -40 "$log" >&2
-    fi
-    exit 1
-}
-
 # shellcheck disable=SC2154 # options: the calling script's
 qt_configure() ( # tree, toolchain file
     cd "$work/build" && "$1/configure" -prefix "$prefix" "${options[@]}" -- \
@@ -60,11 +45,11 @@ qt_build() { # source tree, toolchain file, what the progress line adds
     local start=$SECONDS
     echo "$qt_name: configuring ($3)" >&2
     mkdir -p "$work/build"
-    qt_step configure "$work/configure.log" qt_configure "$1" "$2"
+    logged "$qt_name" "$work/configure.log" configure qt_configure "$1" "$2"
     echo "$qt_name: configured in $((SECONDS - start)) s" >&2
     start=$SECONDS
-    qt_step build "$work/build.log" cmake --build "$work/build" --parallel "$jobs"
-    qt_step install "$work/install.log" cmake --install "$work/build"
+    logged "$qt_name" "$work/build.log" build cmake --build "$work/build" --parallel "$jobs"
+    logged "$qt_name" "$work/install.log" install cmake --install "$work/build"
     echo "$qt_name: built and installed in $((SECONDS - start)) s ($(du -sh "$prefix" | cut -f1))" >&2
 }
 

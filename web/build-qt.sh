@@ -48,7 +48,7 @@ qt_start "Qt for wasm" "$prefix"
 tree=$work/qtbase
 cp -al "$src/." "$tree" 2>/dev/null || { rm -rf "$tree"; cp -a "$src/." "$tree"; }
 for patchfile in "${patches[@]}"; do
-    for f in $(sed -n 's#^+++ b/\([^[:space:]]*\).*#\1#p' "$patchfile"); do
+    sed -n 's#^+++ b/\([^[:space:]]*\).*#\1#p' "$patchfile" | while IFS= read -r f; do
         cp --remove-destination "$src/$f" "$tree/$f"
     done
     if ! patch -s -d "$tree" -p1 <"$patchfile" >&2; then
