@@ -159,7 +159,11 @@ drive() { # name run-function
         cat "$tmp/$name.log" >&2
         exit 1
     fi
+    # One that does not close is killed 30 s later.
+    (sleep 30; kill -KILL "$pid") </dev/null >/dev/null 2>&1 &
+    local watchdog=$!
     wait "$pid" || true
+    kill "$watchdog" 2>/dev/null || true
 }
 
 if ! (cd "$tmp" && QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp" \
