@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Тивлон, builds it, and opens the window
-# (./build.sh run), runs every test (./build.sh test), makes the Debian
-# package (./build.sh deb) or cross-builds it for ARM and checks it under
-# emulation (./build.sh deb arm64, ./build.sh deb armhf), tries an ARM
-# package in a minimal system of its architecture: installed by apt,
-# started and purged (./build.sh deb-install arm64|armhf), builds and tests
-# the Windows program with its
-# zip and installer (./build.sh windows) or the browser edition's site in
-# build-web/site/ (./build.sh web). Missing Debian
-# packages are installed first, with sudo when not run as root.
+# Sets up a Debian 12 machine for Тивлон and builds it: run opens the
+# window; test runs every test; deb makes the Debian package, or with arm64
+# or armhf cross-builds it and checks it under emulation; deb-install ARCH
+# tries an ARM package in a minimal system of its architecture (installed
+# by apt, started, purged); windows builds and tests the Windows program
+# with its zip and installer; web the browser edition's site in
+# build-web/site/. Missing Debian packages are installed first, with sudo
+# when not run as root. A stage that fails says so, after what failed.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -47,9 +45,19 @@ install_missing() {
     fi
 }
 
-stage_start=0
-stage() { stage_start=$SECONDS; echo "== $1"; }
-stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; }
+stage_start=0 stage_name=''
+stage() { stage_start=$SECONDS stage_name=$1; echo "== $1"; }
+stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; stage_name=''; }
+# Whatever ended the script inside a stage, the stage is named.
+stage_failed() {
+    local rc=$?
+    [ "$rc" -eq 0 ] || [ -z "${stage_name:-}" ] || echo "== $stage_name: failed (status $rc)" >&2
+}
+trap stage_failed EXIT
+
+# shellcheck source=tools/logged.sh
+. tools/logged.sh
+in_dir() ( cd "$1" && shift && "$@" )
 
 # What the set-up script itself promises: without a display `run` says so
 # in one line and fails at once, and `deb` makes a package that lintian and
@@ -89,16 +97,18 @@ run_tests() {
 
 # The Build-Depends of debian/control that are not installed yet.
 install_build_depends() {
-    local unmet
-    unmet=$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' | sed 's/([^)]*)//g')
+    local said unmet
+    # It fails when some are missing, which is what it is asked.
+    said=$(dpkg-checkbuilddeps 2>&1) || true
+    unmet=$(sed -n 's/.*Unmet build dependencies: //p' <<<"$said" | sed 's/([^)]*)//g')
     # shellcheck disable=SC2086 # one package a word
     [ -z "$unmet" ] || install_missing $unmet
 }
 
-# A copy of the checkout, with its uncommitted changes and without what
-# builds and tools leave in it, in OUT/tivlon-VERSION, OUT made anew; the
-# maintainer from DEBFULLNAME and DEBEMAIL, as Debian's own tools take
-# them. Prints the copy's path.
+# A copy of the checkout with its uncommitted changes, without what builds
+# and tools leave in it, in OUT/tivlon-VERSION, OUT made anew; the
+# maintainer from DEBFULLNAME and DEBEMAIL, as Debian's tools take them.
+# Prints the copy's path.
 deb_tree() { # out
     local out=$1 version src placeholder maintainer
     version=$(dpkg-parsechangelog -l debian/changelog -S Version)
@@ -124,12 +134,11 @@ deb_tree() { # out
     echo "$src"
 }
 
-# The binary packages for an ARM architecture, cross-built by
-# dpkg-buildpackage with Debian's cross toolchain in a bookworm chroot
-# (cross/chroot.sh), into ${TIVLON_DEB_DIR:-build-deb-ARCH}/, and checked
-# there: the unit tests of that build under qemu-user, lintian on the
-# .changes, a second build that makes the same .deb, and the program under
-# emulation on an Xvfb against the build machine's.
+# The binary packages for an ARM architecture, cross-built with Debian's
+# cross toolchain in a bookworm chroot (cross/chroot.sh) into
+# ${TIVLON_DEB_DIR:-build-deb-ARCH}/, and checked: the unit tests under
+# qemu-user, lintian, a second build that makes the same .deb, and the
+# program under emulation against the build machine's.
 cross_deb() { # arch
     local arch=$1 out src again root total=$SECONDS
     stage "setup"
@@ -144,11 +153,8 @@ cross_deb() { # arch
     out=${TIVLON_DEB_DIR:-build-deb-$arch}
     src=$(deb_tree "$out")
     out=$(cd "$out" && pwd)
-    if ! cross/run-in.sh "$root" --bind "$out" /build -- sh -c \
-        "cd /build/${src##*/} && dpkg-buildpackage -a $arch -Pcross -B -us -uc -j$(nproc)" >"$out/build.log" 2>&1; then
-        tail -60 "$out/build.log" >&2
-        exit 1
-    fi
+    logged build.sh "$out/build.log" "dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$out" /build -- sh -c \
+        "cd /build/${src##*/} && dpkg-buildpackage -a $arch -Pcross -B -us -uc -j$(nproc)"
     # What ctest ran and skipped, with the reasons the skipped ones give.
     grep -E 'tests passed|did not run|\(Skipped\)' "$out/build.log" || true
     grep -h 'skipped under' "$src"/obj-*/Testing/Temporary/LastTest.log | sort -u || true
@@ -160,18 +166,15 @@ cross_deb() { # arch
     stage_done "lintian"
 
     stage "again"
-    # The same tree built once more in another folder (another path in
-    # the chroot too), its tests left out, makes the same .deb byte for
-    # byte.
+    # The same tree built again in another folder, its tests left out,
+    # makes the same .deb byte for byte.
     again=$out-again
-    deb_tree "$again" >/dev/null 2>&1
+    # Its DEBEMAIL warning has been given once.
+    said=$(deb_tree "$again" 2>&1 >/dev/null) ||
+        { echo "build.sh deb $arch: the second copy of the tree was not made: $said" >&2; exit 1; }
     again=$(cd "$again" && pwd)
-    if ! cross/run-in.sh "$root" --bind "$again" /build-again -- sh -c \
-        "cd /build-again/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)" \
-        >"$again/build.log" 2>&1; then
-        tail -40 "$again/build.log" >&2
-        exit 1
-    fi
+    logged build.sh "$again/build.log" "the second dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- sh -c \
+        "cd /build-again/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)"
     for deb in "$out"/*.deb; do
         if ! cmp "$deb" "$again/${deb##*/}"; then
             echo "build.sh deb $arch: two builds of ${deb##*/} differ" >&2
@@ -182,7 +185,7 @@ cross_deb() { # arch
     stage_done "again"
 
     stage "the program under qemu-user"
-    build dev tivlon first_frame chart_json >/dev/null
+    logged build.sh "$out/host-build.log" "the build machine's tivlon, first_frame and chart_json" build dev tivlon first_frame chart_json
     rm -rf "$out/root"
     dpkg-deb -x "$out"/tivlon_*_"$arch".deb "$out/root"
     cross/check-window.sh "$arch" "$root" "$out/root" build "$out/screenshots"
@@ -195,6 +198,7 @@ cross_deb() { # arch
 lintian_changes() { # changes
     local suppress=()
     if grep -q '^Maintainer: .*<tivlon@localhost>$' "$1"; then
+        # shellcheck disable=SC2054 # one option's comma-separated list
         suppress=(--suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog)
     fi
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${suppress[@]}" "$1"
@@ -204,22 +208,22 @@ lintian_changes() { # changes
 # chroots, compiled objects.
 CACHE=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
 
-# What a command makes once per machine and caches (a cross-built Qt, an
-# ARM chroot), from its script, by one caller at a time: another (CI makes
-# them beside the tests) waits for it, then finds it cached.
+# What a script makes once per machine (a cross-built Qt, an ARM chroot),
+# made by one caller at a time: another (CI makes them beside the tests)
+# waits for it, then finds it cached.
 cached() { # lock name, script and its arguments
     local name=$1
     shift
     mkdir -p "$CACHE"
+    flock -n "$CACHE/$name.lock" true ||
+        echo "build.sh: waiting for $name, which another command is making ($CACHE/$name.lock)" >&2
     flock "$CACHE/$name.lock" "$@"
 }
 
-# The compiles of the builds here go through ccache, whose cache is the
-# machine's, beside the Qts: a build after another, in this checkout or a
-# fresh clone, compiles only what changed. ccache keys each object on the
-# compiler, its options and every header it read; paths inside the
-# checkout count relative to it, so that a clone elsewhere finds them.
-# The Debian packages are built without it, as Debian builds them.
+# The compiles go through ccache, whose cache is the machine's, so that a
+# build in a fresh clone compiles only what changed; paths count relative to
+# the checkout, so that a clone elsewhere finds them. The Debian packages
+# are built without it, as Debian builds them.
 export CCACHE_DIR=${CCACHE_DIR:-$CACHE/ccache} CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
 COMPILER_CACHE=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -227,7 +231,7 @@ COMPILER_CACHE=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER
 build() { # preset: dev (build/) or sanitize (build-sanitize/), then targets
     local preset=$1
     shift
-    cmake --preset "$preset" "${COMPILER_CACHE[@]}" >/dev/null
+    cmake --preset "$preset" "${COMPILER_CACHE[@]}" >/dev/null || return
     cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
@@ -244,15 +248,13 @@ run)
 deb)
     arch=${2:-$(dpkg --print-architecture)}
     if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-        # The source package and the binary one with its -dbgsym, built by
-        # dpkg-buildpackage from debian/ in a copy of this tree, in
-        # ${TIVLON_DEB_DIR:-build-deb}/.
+        # The source package and the binary one with its -dbgsym, from a
+        # copy of this tree, in ${TIVLON_DEB_DIR:-build-deb}/.
         install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
         install_build_depends
         out=${TIVLON_DEB_DIR:-build-deb}
         src=$(deb_tree "$out")
-        (cd "$src" && dpkg-buildpackage -us -uc -j"$(nproc)" >../build.log 2>&1) ||
-            { tail -40 "$out/build.log" >&2; exit 1; }
+        logged build.sh "$out/build.log" dpkg-buildpackage in_dir "$src" dpkg-buildpackage -us -uc -j"$(nproc)"
         ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
         exit 0
     fi
@@ -305,10 +307,7 @@ test)
     stage_done "sanitizer build"
 
     stage "sanitizer tests"
-    if ! run_tests sanitize; then
-        echo "== sanitizer tests: failed" >&2
-        exit 1
-    fi
+    run_tests sanitize
     stage_done "sanitizer tests"
     echo "== all stages took $((SECONDS - total)) s"
     ;;
@@ -320,8 +319,8 @@ windows)
 
     # The changelog's version, which CMake takes for the program's resources.
     version=$(dpkg-parsechangelog -l debian/changelog -S Version)
-    # Dates inside what is built (resources, the zip, the installer) are
-    # the changelog's, so that two builds give the same files.
+    # Dates inside what is built are the changelog's, so that two builds
+    # give the same files.
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
     export SOURCE_DATE_EPOCH
     stage "Qt for Windows"
@@ -341,15 +340,15 @@ windows)
 
     stage "packages"
     windows/package.sh build-windows/build "$qt" build-windows "$version"
-    # Signing, tried with a throwaway certificate made here: the program,
-    # the installer and the uninstaller must each carry a signature that
-    # the certificate verifies.
+    # Signing, tried with a throwaway certificate: the program, the
+    # installer and the uninstaller must each carry a signature it verifies.
     signed=build-windows/signed
     rm -rf "$signed"
     mkdir -p "$signed"
     password=$(head -c 18 /dev/urandom | base64)
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tivlon test signing" \
-        -addext extendedKeyUsage=codeSigning -keyout "$signed/key.pem" -out "$signed/cert.pem" 2>/dev/null
+    logged build.sh "$signed/openssl.log" "making the throwaway certificate" \
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tivlon test signing" \
+        -addext extendedKeyUsage=codeSigning -keyout "$signed/key.pem" -out "$signed/cert.pem"
     printf '%s' "$password" | openssl pkcs12 -export -inkey "$signed/key.pem" -in "$signed/cert.pem" \
         -out "$signed/cert.p12" -passout stdin
     TIVLON_SIGN_PKCS12=$signed/cert.p12 TIVLON_SIGN_PASSWORD=$password TIVLON_SIGN_KEEP=$signed/kept \
@@ -362,9 +361,8 @@ windows)
     # The same program packed as an older version, with a file the current
     # one no longer has, for the installer check's upgrade.
     echo "A file of version 0.0.1 that later versions do not have." >build-windows/obsolete.txt
-    windows/package.sh build-windows/build "$qt" build-windows/older 0.0.1 build-windows/obsolete.txt \
-        >build-windows/older.log 2>&1 ||
-        { cat build-windows/older.log; exit 1; }
+    logged build.sh build-windows/older.log "packing version 0.0.1" \
+        windows/package.sh build-windows/build "$qt" build-windows/older 0.0.1 build-windows/obsolete.txt
     stage_done "packages"
 
     stage "tests under Wine"
@@ -374,21 +372,24 @@ windows)
     . windows/windows-path.sh
     WINEPATH="$(windows_path "$qt/bin");$(windows_path "$mingw_dlls");$(windows_path /usr/x86_64-w64-mingw32/lib)"
     export WINEPATH
+    # shellcheck disable=SC2016 # expanded by the inner shell
     windows/wine-session.sh build-windows/wine sh -c \
         'ctest --test-dir build-windows/build --output-on-failure && windows/check-installer.sh "$1" "$2"' \
         - "build-windows/tivlon-$version-setup.exe" build-windows/older/tivlon-0.0.1-setup.exe
     stage_done "tests under Wine"
 
     stage "fonts under Wine"
-    # Wine's own fonts, as Debian packs them, unpacked here rather than
+    # Wine's own fonts, as Debian packs them, unpacked rather than
     # installed: installed, they would be in every Wine prefix.
     fonts=build-windows/fonts-wine
     if [ ! -d "$fonts/files" ]; then
         rm -rf "$fonts"
         mkdir -p "$fonts"
-        (cd "$fonts" && { apt-get download -q fonts-wine >/dev/null 2>&1 ||
-            { as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null &&
-                apt-get download -q fonts-wine >/dev/null; }; })
+        if ! in_dir "$fonts" apt-get download -q fonts-wine >"$fonts/download.log" 2>&1; then
+            # apt's lists may be older than the package.
+            logged build.sh "$fonts/update.log" "apt-get update" as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+            logged build.sh "$fonts/download.log" "apt-get download fonts-wine" in_dir "$fonts" apt-get download -q fonts-wine
+        fi
         dpkg-deb -x "$fonts"/fonts-wine_*.deb "$fonts/unpacked"
         mv "$fonts/unpacked/usr/share/wine/fonts" "$fonts/files"
     fi
@@ -418,12 +419,17 @@ web)
     build dev chart_json first_frame
     mkdir -p build-web
     build/tests/chart_json >build-web/chart.json
-    # WebKitGTK takes its page's language from the C library's locale, "C"
-    # on a machine without en_US's: the desktop's frame in that locale too.
-    (cd build-web && export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(mktemp -d) &&
-        LC_ALL=en_US.UTF-8 ../build/tests/first_frame desktop-first-frame.png 10:00:00 &&
-        LC_ALL=en_US.UTF-8 ../build/tests/first_frame desktop-first-frame-short.png 9:00:00 &&
-        LC_ALL=C ../build/tests/first_frame desktop-first-frame-C.png 10:00:00)
+    (
+        cd build-web
+        export QT_QPA_PLATFORM=offscreen
+        XDG_RUNTIME_DIR=$(mktemp -d)
+        export XDG_RUNTIME_DIR
+        LC_ALL=en_US.UTF-8 ../build/tests/first_frame desktop-first-frame.png 10:00:00
+        LC_ALL=en_US.UTF-8 ../build/tests/first_frame desktop-first-frame-short.png 9:00:00
+        # WebKitGTK takes its page's language from the C library's locale,
+        # "C" on a machine without en_US's.
+        LC_ALL=C ../build/tests/first_frame desktop-first-frame-C.png 10:00:00
+    )
     # shellcheck source=web/emsdk-env.sh
     . web/emsdk-env.sh
     # A tree configured against another Qt starts again: CMake keeps the
@@ -447,11 +453,14 @@ web)
         test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs)
     for engine in chromium firefox webkit; do
         stage "browser tests, $engine"
-        (cd web && if [ "$engine" = chromium ]; then files=(test/*.test.mjs); else files=("${multi[@]}"); fi &&
+        (
+            cd web
+            if [ "$engine" = chromium ]; then files=(test/*.test.mjs); else files=("${multi[@]}"); fi
             TIVLON_ENGINES=$engine TIVLON_SITE="$PWD/../build-web/site" \
-            TIVLON_CHART="$PWD/../build-web/chart.json" \
-            TIVLON_DESKTOP_FRAME="$PWD/../build-web/desktop-first-frame.png" \
-            node --test --test-concurrency=1 "${files[@]}")
+                TIVLON_CHART="$PWD/../build-web/chart.json" \
+                TIVLON_DESKTOP_FRAME="$PWD/../build-web/desktop-first-frame.png" \
+                node --test --test-concurrency=1 "${files[@]}"
+        )
         stage_done "browser tests, $engine"
     done
 
@@ -462,12 +471,9 @@ web)
     ;;
 deb-install)
     # The ARM package of build-deb-ARCH/ (built first when it is missing)
-    # as a school's computer takes it: apt-get install in a minimal bookworm
-    # system of that architecture, tivlon started there under emulation and
-    # closed, then purged with nothing left (cross/check-install.sh). The
-    # kernel runs that system's programs through qemu-user: cross/binfmt.sh
-    # registers the entry for the check when the machine has none, and
-    # removes it after.
+    # as a school's computer takes it (cross/check-install.sh), in a minimal
+    # system whose programs the kernel runs through qemu-user: cross/binfmt.sh
+    # registers the entry for the check when the machine has none.
     arch=${2:-}
     case $arch in
     arm64 | armhf) ;;
@@ -481,7 +487,7 @@ deb-install)
     debs=("$out"/tivlon_*_"$arch".deb)
     if [ ! -f "${debs[0]}" ]; then
         echo "build.sh deb-install: no package in $out/, so ./build.sh deb $arch first"
-        (cross_deb "$arch")
+        (trap stage_failed EXIT; cross_deb "$arch")
         debs=("$out"/tivlon_*_"$arch".deb)
     fi
     stage "chroot for $arch"
@@ -490,9 +496,11 @@ deb-install)
     stage_done "chroot for $arch"
     # The inner shell, which runs while the binfmt entry is there, stages
     # and caches as this script does.
-    export -f stage stage_done cached
+    export -f stage stage_done stage_failed cached
+    export CACHE
     # shellcheck disable=SC2016 # expanded by the inner shell
     cross/binfmt.sh "$arch" "$root" bash -euo pipefail -c '
+        trap stage_failed EXIT
         arch=$1 deb=$2 out=$3
         stage "minimal $arch system"
         system=$(cached "install-chroot-$arch" cross/install-chroot.sh "$arch")

@@ -72,8 +72,11 @@ if [ -n "$found" ]; then
     esac
 else
     name=tivlon-qemu-$qarch
-    printf ':%s:%s:%s:%s:%s:%s:%s' "$name" "$type" "$offset" "$magic" "$mask" \
-        "$qroot$interpreter" "$flags" >"$dir/register"
+    if ! printf ':%s:%s:%s:%s:%s:%s:%s' "$name" "$type" "$offset" "$magic" "$mask" \
+        "$qroot$interpreter" "$flags" >"$dir/register"; then
+        echo "binfmt: the kernel refused the entry $name ($qroot$interpreter, flags $flags)" >&2
+        exit 1
+    fi
     registered=$dir/$name
     TIVLON_BINFMT_INTERPRETER=
     echo "binfmt: registered $name ($qroot$interpreter, flags $flags) for this check;" \

@@ -172,11 +172,15 @@ if [ "$colours" -lt 16 ]; then
     exit 1
 fi
 kill -TERM "$program"
+# One that does not close is killed 30 s later.
+(sleep 30; kill -KILL "$program") </dev/null >/dev/null 2>&1 &
+watchdog=$!
 rc=0
 wait "$program" || rc=$?
+kill "$watchdog" 2>/dev/null || true
 if [ "$rc" -ne 0 ]; then
     cat "$out/tivlon.log" >&2
-    say "tivlon ended with status $rc when asked to close"
+    say "tivlon ended with status $rc when asked to close$([ "$rc" -ne 137 ] || echo ", killed: it had not ended 30 s after SIGTERM")"
     exit 1
 fi
 if xdotool search --name '^Тивлон$' >/dev/null 2>&1; then

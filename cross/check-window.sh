@@ -13,8 +13,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 arch=$1 root=$2 pkg=$(cd "$3" && pwd) host=$(cd "$4" && pwd) out=$5
 case $arch in
-arm64) qemu=qemu-aarch64-static ;;
-armhf) qemu=qemu-arm-static ;;
+arm64) qemu="qemu-aarch64-static" ;;
+armhf) qemu="qemu-arm-static" ;;
 *) echo "check-window: no emulator known for $arch" >&2; exit 2 ;;
 esac
 mkdir -p "$out"
@@ -42,7 +42,8 @@ if [ ! -s "$tmp/display" ]; then
     echo "check-window: Xvfb named no display: $(cat "$tmp/xvfb.log")" >&2
     exit 1
 fi
-export DISPLAY=:$(cat "$tmp/display")
+DISPLAY=:$(cat "$tmp/display")
+export DISPLAY
 
 # A copy of the window with the stamps painted over.
 masked() { # in.png out.png
@@ -136,7 +137,7 @@ journal() { # window want
 run_host() { exec env LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp" "$host/src/tivlon" >"$tmp/host.log" 2>&1; }
 run_emulated() {
     exec "$here/run-in.sh" "$root" --bind "$pkg" /pkg -- env DISPLAY="$DISPLAY" LC_ALL=C.UTF-8 \
-        XDG_RUNTIME_DIR=/tmp "/usr/bin/$qemu" /pkg/usr/bin/tivlon >"$tmp/emulated.log" 2>&1
+        XDG_RUNTIME_DIR=/tmp "/usr/bin/$qemu" /pkg/usr/bin/tivlon >"$tmp/$arch.log" 2>&1
 }
 
 # One run: the first frame, a click on "Событие 1", the frame after the
@@ -153,11 +154,23 @@ drive() { # name run-function
     changed "$w" "$out/$name-before.png"
     settled "$w" "$out/$name-after.png"
     journal "$w" 16 >"$out/$name-journal.txt"
-    kill "$pid"
+    if ! kill "$pid" 2>/dev/null; then
+        echo "check-window: the $name program ended before it was closed; it said:" >&2
+        cat "$tmp/$name.log" >&2
+        exit 1
+    fi
+    # One that does not close is killed 30 s later.
+    (sleep 30; kill -KILL "$pid") </dev/null >/dev/null 2>&1 &
+    local watchdog=$!
     wait "$pid" || true
+    kill "$watchdog" 2>/dev/null || true
 }
 
-(cd "$tmp" && QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp" "$host/tests/first_frame" "$out/desktop-first-frame.png")
+if ! (cd "$tmp" && QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp" \
+    "$host/tests/first_frame" "$out/desktop-first-frame.png"); then
+    echo "check-window: $host/tests/first_frame made no desktop first frame" >&2
+    exit 1
+fi
 "$host/tests/chart_json" | jq -r '.[] | select(.state == 1 and .event == 1) | .lines[].text' >"$tmp/expected.txt"
 
 drive host run_host

@@ -32,9 +32,14 @@ mkdir -p "$root"
 log=$root.log
 echo "minimal $arch system: debootstrap's first stage into $root" >&2
 start=$SECONDS
+failed() { # what
+    echo "minimal $arch system: $1 failed; the end of $log:" >&2
+    tail -30 "$log" >&2
+    exit 1
+}
 debootstrap --foreign --arch="$arch" --variant=minbase \
     --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-    bookworm "$root" "$mirror" >"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
+    bookworm "$root" "$mirror" >"$log" 2>&1 || failed "debootstrap's first stage"
 echo "minimal $arch system: first stage in $((SECONDS - start)) s; the second stage under emulation" >&2
 start=$SECONDS
 # An emulator that binfmt_misc opens by its path when it starts a program.
@@ -44,14 +49,14 @@ if [ -n "$emulator" ]; then
     cp -L "$emulator" "$root$emulator"
 fi
 "$here/run-in.sh" "$root" /debootstrap/debootstrap --second-stage >>"$log" 2>&1 ||
-    { tail -30 "$log" >&2; exit 1; }
+    failed "debootstrap's second stage under emulation"
 [ -z "$emulator" ] || rm -f "$root$emulator"
 cat >"$root/etc/apt/sources.list" <<SOURCES
 deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb $security bookworm-security main
 SOURCES
-"$here/run-in.sh" "$root" apt-get clean >>"$log" 2>&1
+"$here/run-in.sh" "$root" apt-get clean >>"$log" 2>&1 || failed "apt-get clean"
 echo "minimal $arch system: second stage in $((SECONDS - start)) s ($(du -sh "$root" | cut -f1))" >&2
 touch "$root/.complete"
 echo "$root"

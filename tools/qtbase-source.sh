@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Fetches and unpacks the source of the qtbase Debian ships, for the Qts
-# built for other platforms, once per machine: qtbase-source.sh VERSION
-# prints the folder that holds it. The source is kept in the cache, keyed
-# on the Debian version (which names exactly one signed .dsc and its
-# files), and used as it is by every build after: the builds read it and
-# write into folders of their own. Two builds that ask at once wait for one
-# fetch. A private source list reads bookworm's source index without
-# touching /etc/apt; what apt and dpkg-source said is kept in apt.log
-# beside the source.
+# Fetches and unpacks the source of the qtbase Debian ships, once per
+# machine, for the Qts built for other platforms: qtbase-source.sh VERSION
+# prints the folder that holds it. Keyed on the Debian version, which names
+# exactly one signed .dsc; the builds only read it. A private source list
+# reads bookworm's source index without touching /etc/apt; what apt and
+# dpkg-source said is kept in apt.log beside the source.
 #   TIVLON_CACHE   cache root (default: ${XDG_CACHE_HOME:-$HOME/.cache}/tivlon)
 set -euo pipefail
 version=$1
@@ -16,7 +13,10 @@ dir=$cache/qtbase-source-$version
 mkdir -p "$cache"
 
 exec 9>"$dir.lock"
-flock 9
+if ! flock -n 9; then
+    echo "qtbase source: waiting for another fetch of $version ($dir.lock)" >&2
+    flock 9
+fi
 if [ -f "$dir/.complete" ]; then
     echo "qtbase source: cached in $dir" >&2
     echo "$dir/src"
@@ -36,14 +36,24 @@ apt_opts=(
     -o "Dir::State::Lists=$work/apt/lists"
     -o "APT::Sandbox::User=root"
 )
-apt-get "${apt_opts[@]}" update -q >"$work/apt.log"
+log=$work/apt.log
+: >"$log"
+step() { # what, command...
+    local what=$1 rc=0
+    shift
+    "$@" >>"$log" 2>&1 || rc=$?
+    [ "$rc" -ne 0 ] || return 0
+    echo "qtbase source: $what failed (status $rc); the end of $log:" >&2
+    tail -20 "$log" >&2
+    exit 1
+}
+step "apt-get update of bookworm's source index" apt-get "${apt_opts[@]}" update -q
 mkdir -p "$work/download"
-(cd "$work/download" && apt-get "${apt_opts[@]}" source --download-only -q "qt6-base=$version" >>"$work/apt.log")
-# apt has checked the files against the signed index; the .dsc signature
-# itself is not checked again here.
-dpkg-source --no-check -x "$work/download/qt6-base_$version.dsc" "$work/src" >>"$work/apt.log" 2>&1
-# Only the unpacked tree is kept: the archives and the index are not read
-# again.
+in_download() ( cd "$work/download" && "$@" )
+step "apt-get source qt6-base=$version" in_download apt-get "${apt_opts[@]}" source --download-only -q "qt6-base=$version"
+# apt has checked the files against the signed index, so the .dsc's own
+# signature is not checked again.
+step "dpkg-source -x qt6-base_$version.dsc" dpkg-source --no-check -x "$work/download/qt6-base_$version.dsc" "$work/src"
 rm -rf "$work/apt" "$work/download"
 touch "$work/.complete"
 mv "$work" "$dir"

@@ -7,7 +7,9 @@
 #   ./build.sh deb && sudo tools/trydeb.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-deb=$(realpath build-deb/tivlon_*_amd64.deb)
+debs=(build-deb/tivlon_*_amd64.deb)
+[ -f "${debs[0]}" ] || { echo "trydeb: no package in build-deb/ (./build.sh deb makes it)" >&2; exit 1; }
+deb=$(realpath "${debs[0]}")
 if dpkg-query -W -f='${Status}' tivlon 2>/dev/null | grep -q 'install ok installed'; then
     echo "trydeb: tivlon is installed already; remove it first" >&2
     exit 1
@@ -18,25 +20,42 @@ files() { find /usr /etc /opt /var/lib /var/cache \( -path /var/lib/dpkg -o -pat
     -o -path /var/cache/debconf \) -prune -o -print 2>/dev/null | sort; }
 before=$(mktemp)
 files > "$before"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$before" "$log"' EXIT
+apt_get() { # what, its arguments
+    local what=$1
+    shift
+    DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$log" 2>&1 ||
+        { echo "trydeb: $what failed; apt-get said:" >&2; tail -20 "$log" >&2; exit 1; }
+}
+apt_get "apt-get install $deb" install -y -q "$deb"
 
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/ru.tivlon.tivlon.desktop)
 export command
+# The package is purged whatever the window did.
+rc=0
+# shellcheck disable=SC2016 # expanded by the inner shell
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
     set -euo pipefail
-    export XDG_RUNTIME_DIR=$(mktemp -d)
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
     cd /
     sh -c "exec $command" & pid=$!
     trap "kill $pid 2>/dev/null; rm -rf $XDG_RUNTIME_DIR" EXIT
-    win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "Тивлон" | head -1)
-    [ "$(readlink /proc/$pid/exe)" = /usr/bin/tivlon ]
-    xprop -id "$win" WM_CLASS _NET_WM_ICON | grep -E "WM_CLASS|Icon \("
-    xprop -id "$win" _NET_WM_ICON | grep -q "Icon (48 x 48)"
-'
+    if ! win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "Тивлон" | head -1) || [ -z "$win" ]; then
+        echo "trydeb: \"$command\" showed no window named Тивлон in 20 s" >&2
+        exit 1
+    fi
+    exe=$(readlink "/proc/$pid/exe")
+    [ "$exe" = /usr/bin/tivlon ] || { echo "trydeb: the desktop entry started $exe, not /usr/bin/tivlon" >&2; exit 1; }
+    icons=$(xprop -id "$win" WM_CLASS _NET_WM_ICON | grep -E "WM_CLASS|Icon \(")
+    echo "$icons"
+    grep -q "Icon (48 x 48)" <<<"$icons" || { echo "trydeb: the window has no 48 x 48 icon" >&2; exit 1; }
+' || rc=$?
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q tivlon >/dev/null
+apt_get "apt-get purge tivlon" purge -y -q tivlon
+[ "$rc" -eq 0 ] || exit "$rc"
 left=$(comm -13 "$before" <(files))
-rm -f "$before"
 if [ -n "$left" ]; then
     echo "trydeb: left behind after the purge:" >&2
     echo "$left" >&2

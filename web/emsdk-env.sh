@@ -1,9 +1,8 @@
+# shellcheck shell=bash
 # Sourced by the wasm build's scripts: the environment Debian's emscripten
-# runs in here, and the SDK folder that Qt's CMake files look for.
-#
-# Qt reads $EMSDK/.emscripten for the compiler's folder below EMSDK and asks
-# emcc there for its version. The folder made here holds that file and
-# links to Debian's emcc, em++, emar and emranlib; it is made again at
+# runs in, and a stand-in for the SDK folder Qt's CMake files look for (Qt
+# reads $EMSDK/.emscripten for the compiler's folder and asks emcc there
+# for its version): that file and links to Debian's tools, made again at
 # every use, which costs nothing. Sets:
 #   cache                        the cache root
 #   EMSDK                        the SDK folder
@@ -19,10 +18,11 @@ export EMSDK_PYTHON=/usr/bin/python3
 # keeps beside its own node; a node from elsewhere must be told where.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-TIVLON_EMCC_VERSION=$(emcc --version | sed -n '1s/.* \([0-9][0-9.]*\).*/\1/p')
+TIVLON_EMCC_VERSION=$(emcc --version | sed -n '1s/.* \([0-9][0-9.]*\).*/\1/p') || true
 TIVLON_EMSCRIPTEN_TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 if [ -z "$TIVLON_EMCC_VERSION" ] || [ ! -f "$TIVLON_EMSCRIPTEN_TOOLCHAIN" ]; then
-    echo "emscripten: emcc or its CMake toolchain file is missing" >&2
+    echo "emscripten: emcc ($(command -v emcc || echo "not on PATH")) named no version, or" \
+        "$TIVLON_EMSCRIPTEN_TOOLCHAIN is missing: the package emscripten is not installed whole" >&2
     exit 1
 fi
 

@@ -15,6 +15,32 @@ site=$3
 
 rm -rf "$site"
 mkdir -p "$site/licenses"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# Each file packed ahead as .gz and .br beside it, all at once. A packer
+# that fails, or is still at work after 300 s (brotli takes some 15 s for
+# the program on an idle core), fails the site, saying what it said.
+pack() { # file...
+    local f i rc failed=0 pids=() what=()
+    for f in "$@"; do
+        what+=("gzip -9 of $f")
+        timeout 300 gzip -9nkf "$f" 2>"$logs/${#pids[@]}" & pids+=($!)
+        what+=("brotli -q 11 of $f")
+        timeout 300 brotli -q 11 -kf "$f" 2>"$logs/${#pids[@]}" & pids+=($!)
+    done
+    for i in "${!pids[@]}"; do
+        rc=0
+        wait "${pids[i]}" || rc=$?
+        case $rc in
+        0) continue ;;
+        124) echo "make-site.sh: ${what[i]} was still at work after 300 s, and was stopped" >&2 ;;
+        *) echo "make-site.sh: ${what[i]} ended with status $rc: $(cat "$logs/$i")" >&2 ;;
+        esac
+        failed=1
+    done
+    [ "$failed" -eq 0 ] || exit 1
+}
 wasm=$build/src/tivlon.wasm
 cp "$here/loader.js" "$build/src/tivlon.js" "$wasm" "$site/"
 cp "$root/data/icons/tivlon.ico" "$site/favicon.ico"
@@ -73,12 +99,7 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
 # The loader counts the download against the size of what the host sends:
 # the program as it is, or packed. The page is packed after it has them.
 wasm=$site/tivlon.wasm
-gzip -9nkf "$wasm" & gz=$!
-brotli -q 11 -kf "$wasm" & br=$!
-if ! wait "$gz" || ! wait "$br"; then
-    echo "make-site.sh: tivlon.wasm was not packed" >&2
-    exit 1
-fi
+pack "$wasm"
 bytes=$(stat -c %s "$wasm")
 gzbytes=$(stat -c %s "$wasm.gz")
 brbytes=$(stat -c %s "$wasm.br")
@@ -99,11 +120,4 @@ done
 sed -i -e "s/@BUILD@/$build/g" "$site/index.html"
 sed -e "s/@BUILD@/$build/" -e "s|@FILES@|$files|" "$here/sw.js" >"$site/sw.js"
 
-pids=()
-for f in index.html loader.js tivlon.js sw.js manifest.webmanifest; do
-    gzip -9nkf "$site/$f" & pids+=($!)
-    brotli -q 11 -kf "$site/$f" & pids+=($!)
-done
-for pid in "${pids[@]}"; do
-    wait "$pid"
-done
+pack "$site"/{index.html,loader.js,tivlon.js,sw.js,manifest.webmanifest}

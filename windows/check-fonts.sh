@@ -26,7 +26,9 @@ mapfile -t font_files < <(cd "$wine_fonts" && ls)
 
 failed=0
 prefix_as() { # dpi, with or without Wine's fonts
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    local said
+    said=$(wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f </dev/null 2>&1) ||
+        { echo "fonts under Wine: wine reg add could not set LogPixels to $1: $said" >&2; exit 1; }
     mkdir -p "$windows_fonts"
     for f in "${font_files[@]}"; do
         if [ "$2" = with ]; then cp "$wine_fonts/$f" "$windows_fonts/"; else rm -f "$windows_fonts/$f"; fi

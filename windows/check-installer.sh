@@ -85,11 +85,10 @@ uninstall() { # the folder; the uninstaller goes on from a copy of itself,
     wait_for 60 test ! -e "$1" || fail "the program's folder $1 is still there"
 }
 
-# A check that fails takes its installations away again, so that the next
-# run in this prefix starts from the same drive: each by its uninstaller
-# where there is one, then, since an uninstall may be what failed, by hand
-# whatever is left: the uninstall keys, and every file and folder that the
-# drive did not have when the check began.
+# A check that fails takes its installations away, so that the next run in
+# this prefix starts from the same drive: by the uninstaller where there is
+# one, then by hand (an uninstall may be what failed) the uninstall keys and
+# whatever the drive did not have when the check began.
 pid=
 before=
 take_away() {
@@ -98,7 +97,7 @@ take_away() {
         [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
         for root in HKLM HKCU; do
             location=$(value "$root" InstallLocation)
-            [ -n "$location" ] && [ -e "$(unix_path "$location")/uninstall.exe" ] || continue
+            if [ -z "$location" ] || [ ! -e "$(unix_path "$location")/uninstall.exe" ]; then continue; fi
             quiet wine "$(unix_path "$location")/uninstall.exe" /S || true
             wait_for 60 test ! -e "$(unix_path "$location")" || true
         done
@@ -141,8 +140,8 @@ quiet wine start "$menu" || fail "the Start-menu entry did not start"
 window=
 shown() { window=$(xdotool search --onlyvisible --name '^Тивлон$' 2>/dev/null | head -1); [ -n "$window" ]; }
 wait_for 60 shown || fail "no window from the Start-menu entry"
-pid=$(xdotool getwindowpid "$window")
-started=$(tr '\0' ' ' <"/proc/$pid/cmdline" | sed 's/ *$//')
+pid=$(xdotool getwindowpid "$window") || fail "xdotool named no process for the window $window"
+started=$(tr '\0' ' ' <"/proc/$pid/cmdline" | sed 's/ *$//') || fail "the program ($pid) ended as soon as its window came"
 case $started in
 'C:\Program Files\Tivlon\tivlon.exe'*) ;;
 *) fail "the Start-menu entry started $started" ;;
@@ -161,16 +160,12 @@ s=$(status_of_line '"C:\Program Files\Tivlon\uninstall.exe" /S _?=C:\Program Fil
 [ "$s" -eq $exit_running ] || fail "the uninstaller, with the program running, ended with $s"
 [ -f "$folder/tivlon.exe" ] || fail "the program's files went while it ran"
 echo "installer check: with the program running, the installer and the uninstaller end with $exit_running"
-# Alt+F4 as Windows takes it: the key goes to the program's window, and
-# the system (Wine here) turns it into the window's close. Through the X
-# window manager instead, the key closed whatever window it held focused,
-# which under load was now and then not this one yet. Wine may make the
-# window's X window anew while it settles, and a key sent to the old one
-# never arrives: each X window the program shows gets Alt+F4 once. (xdotool
-# fails on the key's release when the press has closed the window already,
-# so its status says nothing.)
-# Wine takes keys for a window once it is the active one, so it is made
-# active first, as a person's click on it would.
+# Alt+F4 sent to the program's window, which Wine turns into its close:
+# through the window manager it closed whatever window had the focus, under
+# load now and then not this one. Wine may make the X window anew while it
+# settles, so each X window it shows gets the key once, made active first as
+# a click would. (xdotool's status says nothing: it fails on the release
+# when the press has closed the window.)
 pressed=
 focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
 closed_or_press() {
@@ -202,6 +197,7 @@ echo "installer check: uninstalled silently, nothing left"
 grep -aq 'level="highestAvailable"' "$setup" || fail "the installer's manifest asks for more than the account has"
 quiet wine "$older" /S /CurrentUser || fail "the silent install for the current user failed"
 location=$(value HKCU InstallLocation)
+# shellcheck disable=SC1003 # backslashes of a Windows path
 case $location in
 'C:\users\'*'\AppData\Local\Programs\Tivlon') ;;
 *) fail "the install for the current user went to '$location'" ;;

@@ -37,7 +37,8 @@ todo=("$stage/tivlon.exe" "$stage/platforms/qwindows.dll")
 while [ ${#todo[@]} -gt 0 ]; do
     file=${todo[0]}
     todo=("${todo[@]:1}")
-    for dll in $(imports "$file"); do
+    dlls=$(imports "$file") || { echo "package.sh: $mingw-objdump could not read the imports of $file" >&2; exit 1; }
+    for dll in $dlls; do
         [ -e "$stage/$dll" ] && continue
         for dir in "${search[@]}"; do
             if [ -f "$dir/$dll" ]; then
@@ -48,7 +49,7 @@ while [ ${#todo[@]} -gt 0 ]; do
         done
     done
 done
-find "$stage" -name '*.exe' -o -name '*.dll' | xargs $mingw-strip --strip-unneeded
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $mingw-strip --strip-unneeded {} +
 
 # Signed where a certificate is given (windows/sign.sh says how): the
 # program here, the installer and its uninstaller as makensis makes them.
@@ -141,4 +142,4 @@ makensis -V2 -NOCD "${sign[@]}" \
 
 echo "Packed $(find "$stage" -type f | wc -l) files, $(du -sk "$stage" | cut -f1) KiB:"
 (cd "$stage" && find . -type f | sort | sed 's|^\./|  |')
-ls -l "$out/$name.zip" "$out/tivlon-$version-setup.exe" | awk '{print "  " $5 " bytes  " $NF}'
+stat -c '  %s bytes  %n' "$out/$name.zip" "$out/tivlon-$version-setup.exe"

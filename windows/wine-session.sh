@@ -19,46 +19,60 @@ unset WAYLAND_DISPLAY
 export LC_ALL=C.UTF-8
 
 pids=()
+run=$(mktemp -d "${TMPDIR:-/tmp}/wine-session.XXXXXX")
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
     wineserver -k 2>/dev/null || true
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
+    rm -rf "$run"
 }
 trap cleanup EXIT
 
-run=$(mktemp -d "${TMPDIR:-/tmp}/wine-session.XXXXXX")
-cleanup_run() { cleanup; rm -rf "$run"; }
-trap cleanup_run EXIT
+# What failed, with the end of its log.
+failed() { # what, log
+    echo "Wine session: $1; the end of its log:" >&2
+    tail -20 "$2" >&2
+    exit 1
+}
 
-# The display: Xvfb picks a free number and writes it to a file.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$run/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$run/display" >"$run/xvfb.log" 2>&1 &
 pids+=("$!")
 for _ in $(seq 200); do
     if [ -s "$run/display" ]; then break; fi
     sleep 0.05
 done
-if [ ! -s "$run/display" ]; then
-    echo "Wine session: Xvfb named no display in 10 s" >&2
-    exit 1
-fi
-export DISPLAY=:$(tr -d '[:space:]' <"$run/display")
+[ -s "$run/display" ] || failed "Xvfb named no display in 10 s" "$run/xvfb.log"
+DISPLAY=:$(tr -d '[:space:]' <"$run/display")
+export DISPLAY
 
 openbox >/dev/null 2>&1 &
 pids+=("$!")
 
 mkdir -p "$prefix"
 # Nothing of the session may hold the caller's output open.
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >"$run/wineserver.log" 2>&1 ||
+    failed "wineserver -p ended with status $?" "$run/wineserver.log"
 if [ ! -f "$prefix/system.reg" ]; then
     echo "Wine: making the prefix in $prefix"
-    wineboot -i >/dev/null 2>&1 || { echo "Wine: wineboot failed ($?)"; }
+    if ! wineboot -i </dev/null >"$run/wineboot.log" 2>&1; then
+        # Half made, it would pass for made in the next session.
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+        rm -f "$prefix/system.reg"
+        failed "wineboot -i could not make the prefix in $prefix" "$run/wineboot.log"
+    fi
 fi
 # The warm process: a console waiting on a pipe that is closed at the end.
 mkfifo "$run/keep"
 wine cmd /c pause <"$run/keep" >/dev/null 2>&1 &
 pids+=("$!")
+# shellcheck disable=SC2034 # open until the session ends
 exec {keep}>"$run/keep"
 
-"$@"
+rc=0
+"$@" || rc=$?
+[ "$rc" -eq 0 ] || echo "Wine session: $1 ended with status $rc" >&2
+exit "$rc"
