@@ -172,7 +172,9 @@ mergeInto(LibraryManager.library, {
                 row.textContent = line;
                 log.appendChild(row);
             });
-            part.rows = log.childNodes.length;
+            // Counted here: a long log's childNodes.length is counted afresh
+            // after each change.
+            part.rows += change.add.length - change.drop;
         });
     },
 });
