@@ -4,8 +4,8 @@
 // (median, fastest, slowest), then over five from a host that sends files
 // as they are (the page fetches tivlon.wasm.gz and unpacks it), at
 // 10 Mbit/s with 50 ms latency; and what the page's mirror costs a press
-// over 10^4 presses, which should not grow with the journal. Figures to
-// read, not limits to pass.
+// over 10^4 presses, which does not grow with the journal. Figures to read,
+// not limits to pass.
 //   node web/measure.mjs SITE_DIR
 
 import { statSync } from 'node:fs';
@@ -48,9 +48,11 @@ async function firstFrames(browser, url, network) {
 }
 
 // 10^4 presses of "Событие 4" in state 1 through the mirror, each one line
-// in the journal and no move: for each thousand, the time from the press
-// to the line's row in the page, and the bytes of the update the program
-// handed the page (its mirror's JSON, seen as the page parses it).
+// in the journal and no move. For each thousand, a press's mean time in
+// three parts: from the press to the update in the page (the program's
+// press, then the mirror's walk and what it reads of the journal), the
+// page's mirror applying it, and what the program does after it in that
+// turn; and the bytes of an update (its JSON, seen as the page parses it).
 async function mirrorPresses(browser, url) {
     const t = await Tivlon.open(browser, url);
     try {
@@ -60,47 +62,62 @@ async function mirrorPresses(browser, url) {
         if (!mirrored)
             throw new Error(`the mirror has no log: ${t.console.join('\n')}`);
         await t.page.evaluate(() => {
+            const seen = window.tivlonSeen = { bytes: 0, parsed: 0, appended: 0 };
             const parse = JSON.parse;
-            window.tivlonUpdateBytes = 0;
             JSON.parse = function (text) {
-                if (typeof text === 'string' && text.startsWith('{"lines"'))
-                    window.tivlonUpdateBytes += new TextEncoder().encode(text).length;
+                if (typeof text === 'string' && text.startsWith('{"lines"')) {
+                    seen.bytes += new TextEncoder().encode(text).length;
+                    seen.parsed = performance.now();
+                }
                 return parse.apply(this, arguments);
+            };
+            const log = document.querySelector('#mirror [role=log]');
+            const append = Node.prototype.appendChild;
+            Node.prototype.appendChild = function () {
+                const row = append.apply(this, arguments);
+                if (this.parentNode === log)
+                    seen.appended = performance.now();
+                return row;
             };
         });
         const thousands = [];
         for (let k = 0; k < 10; ++k) {
             thousands.push(await t.page.evaluate(async (presses) => {
+                const seen = window.tivlonSeen;
                 const log = document.querySelector('#mirror [role=log]');
                 const button = [...document.querySelectorAll('#mirror button')].find((b) => b.textContent === 'Событие 4');
-                window.tivlonUpdateBytes = 0;
-                let ms = 0;
-                // Each press from a task of its own, as a click comes: a
-                // press from the last one's timers would have the program's
+                // Each press from a task of its own, as a click comes: one
+                // from the last press's timers would have the program's
                 // timers clamped for nesting.
                 const task = () => new Promise((resolve) => {
                     const channel = new MessageChannel();
                     channel.port1.onmessage = resolve;
                     channel.port2.postMessage(0);
                 });
+                const sum = { toPage: 0, inPage: 0, after: 0 };
+                seen.bytes = 0;
                 for (let i = 0; i < presses; ++i) {
                     await task();
                     const start = performance.now();
                     await new Promise((resolve, reject) => {
                         const late = setTimeout(() => reject(new Error(`press ${i}: no new row after 10 s`)), 10000);
-                        const seen = new MutationObserver((records) => {
+                        const rows = new MutationObserver((records) => {
                             if (records.some((r) => r.addedNodes.length > 0)) {
-                                seen.disconnect();
+                                rows.disconnect();
                                 clearTimeout(late);
                                 resolve();
                             }
                         });
-                        seen.observe(log, { childList: true });
+                        rows.observe(log, { childList: true, subtree: true });
                         button.click();
                     });
-                    ms += performance.now() - start;
+                    const end = performance.now();
+                    sum.toPage += seen.parsed - start;
+                    sum.inPage += seen.appended - seen.parsed;
+                    sum.after += end - seen.appended;
                 }
-                return { ms: ms / presses, bytes: window.tivlonUpdateBytes / presses, rows: log.childNodes.length };
+                return { toPage: sum.toPage / presses, inPage: sum.inPage / presses, after: sum.after / presses,
+                    bytes: seen.bytes / presses, rows: log.querySelectorAll(':scope > div > div').length };
             }, 1000));
         }
         return thousands;
@@ -119,11 +136,15 @@ try {
     const context = await browser.createBrowserContext();
     try {
         const thousands = await mirrorPresses(context, server.url);
-        console.log('the mirror over 10^4 presses, each thousand: ms a press, bytes an update, rows in the log');
-        thousands.forEach((k, i) => console.log(`  presses ${String(i * 1000 + 1).padStart(5)}-${String((i + 1) * 1000).padEnd(5)} `
-            + `${k.ms.toFixed(2).padStart(6)} ms ${k.bytes.toFixed(0).padStart(6)} bytes ${String(k.rows).padStart(6)} rows`));
-        const first = thousands[0].ms, last = thousands[thousands.length - 1].ms;
-        console.log(`the mirror's cost a press, the last thousand against the first: ${(last / first).toFixed(2)}`);
+        const ms = (x) => x.toFixed(2).padStart(5) + ' ms';
+        console.log('the mirror over 10^4 presses, a press in each thousand: to the page, in the page, the rest of its turn;'
+            + ' bytes an update, rows in the log');
+        thousands.forEach((k, i) => console.log(`  ${String(i * 1000 + 1).padStart(5)}-${String((i + 1) * 1000).padEnd(5)} `
+            + `${ms(k.toPage)} ${ms(k.inPage)} ${ms(k.after)} ${k.bytes.toFixed(0).padStart(5)} bytes ${String(k.rows).padStart(5)} rows`));
+        const mirror = (k) => k.toPage + k.inPage;
+        const press = (k) => k.toPage + k.inPage + k.after;
+        console.log(`a press, the last thousand against the first: the mirror's part ${(mirror(thousands[9]) / mirror(thousands[0])).toFixed(2)}, `
+            + `the whole ${(press(thousands[9]) / press(thousands[0])).toFixed(2)}`);
     } finally {
         await context.close();
     }

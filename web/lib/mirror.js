@@ -162,19 +162,30 @@ mergeInto(LibraryManager.library, {
             mirror.parts.get(id).element.remove();
             mirror.parts.delete(id);
         });
+        // A log's rows in blocks of a hundred: the page lays out again only
+        // the last block and the list of blocks, where a row more in one
+        // long list would have it lay out every row, each press costing more.
+        // The rows are counted here, as a long list's length is counted
+        // afresh after each change.
+        var BLOCK = 100;
         changes.lines.forEach(function (change) {
             var part = mirror.parts.get(change.id);
             var log = part.content;
-            for (var i = 0; i < change.drop; ++i)
-                log.removeChild(log.lastChild);
+            for (var i = 0; i < change.drop; ++i) {
+                var last = log.lastChild;
+                last.removeChild(last.lastChild);
+                if (!last.firstChild)
+                    log.removeChild(last);
+            }
+            part.rows -= change.drop;
             change.add.forEach(function (line) {
+                if (part.rows % BLOCK === 0)
+                    log.appendChild(document.createElement('div'));
                 var row = document.createElement('div');
                 row.textContent = line;
-                log.appendChild(row);
+                log.lastChild.appendChild(row);
+                ++part.rows;
             });
-            // Counted here: a long log's childNodes.length is counted afresh
-            // after each change.
-            part.rows += change.add.length - change.drop;
         });
     },
 });
