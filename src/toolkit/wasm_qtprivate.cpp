@@ -1,7 +1,7 @@
-// Every use of Qt's private headers in the browser platform, kept here.
-// A Qt upgrade must check here that QGuiApplicationPrivate::platformIntegration()
-// and QPlatformAccessibility::setActive() still exist and still make Qt's
-// widgets raise their accessibility updates (web/test/mirror.test.mjs fails if not).
+// Every use of Qt's private headers in the browser platform (linked through
+// Qt6::GuiPrivate, which promises nothing from one Qt release to the next).
+// A Qt upgrade must check here: that setActive(true) on the platform's
+// accessibility still makes the widgets raise their updates (web/test/mirror.test.mjs).
 
 #include "wasm_setup.h"
 
