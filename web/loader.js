@@ -7,14 +7,6 @@
 (function () {
     'use strict';
 
-    const frame = document.getElementById('frame');
-    const screen = document.getElementById('screen');
-    const canvas = document.getElementById('canvas');
-    const loading = document.getElementById('loading');
-    const progress = document.getElementById('progress');
-    const message = document.getElementById('message');
-    const licenses = document.getElementById('licenses');
-
     const WIDTH = 692;
     const HEIGHT = 473;
 
@@ -31,20 +23,89 @@
         preparing: 'Подготовка…',
     };
 
-    // The first reason stands: what fails after it only follows from it.
-    function fail(text, cause) {
-        if (cause)
-            console.error(cause);
-        if (screen.dataset.state === 'failed')
-            return;
-        progress.hidden = true;
-        message.textContent = text;
-        message.className = 'error';
-        loading.hidden = false;
-        // Whatever the program drew, or left blank, is no window now.
-        canvas.style.visibility = 'hidden';
-        screen.dataset.state = 'failed';
+    // The page's failure, told on its parts (#screen, #progress, #message,
+    // #loading, the canvas). The first reason stands: what fails after it
+    // only follows from it.
+    function failer(page) {
+        return function fail(text, cause) {
+            if (cause)
+                console.error(cause);
+            if (page.screen.dataset.state === 'failed')
+                return;
+            page.progress.hidden = true;
+            page.message.textContent = text;
+            page.message.className = 'error';
+            page.loading.hidden = false;
+            // Whatever the program drew, or left blank, is no window now.
+            page.canvas.style.visibility = 'hidden';
+            page.screen.dataset.state = 'failed';
+        };
     }
+
+    // Megabytes to a tenth, with the decimal comma. Intl.NumberFormat
+    // would first load its Russian data, which holds up the download's
+    // start by tens of milliseconds.
+    function megabytes(bytes) {
+        return (bytes / 1e6).toFixed(1).replace('.', ',');
+    }
+
+    function downloadLine(received, total) {
+        return total > 0 ? 'Загрузка: ' + megabytes(received) + ' из ' + megabytes(total) + ' МБ'
+            : 'Загрузка: ' + megabytes(received) + ' МБ';
+    }
+
+    // Whether the host sends files as they are, from the page's navigation
+    // entry: the page itself came with as many bytes as it has. Unknown
+    // (undefined) where the browser does not say.
+    function hostSendsAsIs(page) {
+        if (!page || !(page.decodedBodySize > 0) || !(page.encodedBodySize > 0))
+            return undefined;
+        return page.encodedBodySize >= page.decodedBodySize;
+    }
+
+    // The program's file asked for first: from a host that sends files as
+    // they are, the packed copy, where the page can unpack it.
+    function firstRequest(canUnpack, asIs) {
+        return canUnpack && asIs === true ? 'tivlon.wasm.gz' : 'tivlon.wasm';
+    }
+
+    // How the bytes of the response for file are counted, by its
+    // Content-Encoding: against total, each unpacked byte as share of one
+    // on the wire, and whether the page unpacks them; or, from a host of
+    // unknown kind that sends tivlon.wasm as it is, the file to ask for
+    // instead. A host that compresses names the length of the packed bytes,
+    // and the browser hands on only the unpacked ones, so the totals are the
+    // page's own (sizes: identity, br, gzip).
+    function counting(file, contentEncoding, sizes, canUnpack, asIs) {
+        const encoding = (contentEncoding || 'identity').toLowerCase();
+        if (file === 'tivlon.wasm.gz') {
+            return /gzip/.test(encoding) ? { total: sizes.gzip, share: sizes.gzip / sizes.identity, unpack: false }
+                : { total: sizes.gzip, share: 1, unpack: true };
+        }
+        if (encoding === 'identity' && canUnpack && asIs === undefined)
+            return { instead: 'tivlon.wasm.gz' };
+        const size = sizes[encoding] > 0 ? sizes[encoding] : 0;
+        return size ? { total: size, share: size / sizes.identity, unpack: false }
+            : { total: sizes.identity, share: 1, unpack: false };
+    }
+
+    // Outside a page (node's tests) the loader only hands over what it
+    // decides from plain values.
+    if (typeof document === 'undefined') {
+        if (typeof module === 'object' && module)
+            module.exports = { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting };
+        return;
+    }
+
+    const frame = document.getElementById('frame');
+    const screen = document.getElementById('screen');
+    const canvas = document.getElementById('canvas');
+    const loading = document.getElementById('loading');
+    const progress = document.getElementById('progress');
+    const message = document.getElementById('message');
+    const licenses = document.getElementById('licenses');
+
+    const fail = failer({ screen, progress, message, loading, canvas });
 
     const fromFile = location.protocol === 'file:';
     const loadFailed = fromFile ? TEXT.fromFile : TEXT.loadFailed;
@@ -62,21 +123,13 @@
         return typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
     }
 
-    // Megabytes to a tenth, with the decimal comma. Intl.NumberFormat
-    // would first load its Russian data, which holds up the download's
-    // start by tens of milliseconds.
-    function megabytes(bytes) {
-        return (bytes / 1e6).toFixed(1).replace('.', ',');
-    }
-
     // The bar and the line are drawn again only when the line's figure
     // changes, a tenth of a megabyte at a time.
     let shownText = '';
     function showDownload(received, total) {
         if (screen.dataset.state === 'failed')
             return;
-        const text = total > 0 ? 'Загрузка: ' + megabytes(received) + ' из ' + megabytes(total) + ' МБ'
-            : 'Загрузка: ' + megabytes(received) + ' МБ';
+        const text = downloadLine(received, total);
         if (text === shownText)
             return;
         shownText = text;
@@ -133,25 +186,12 @@
         }
     }
 
-    // Whether the host sends files as they are: the page itself came with
-    // as many bytes as it has. Unknown (undefined) where the browser does
-    // not say.
-    function hostSendsAsIs() {
-        const page = performance.getEntriesByType && performance.getEntriesByType('navigation')[0];
-        if (!page || !(page.decodedBodySize > 0) || !(page.encodedBodySize > 0))
-            return undefined;
-        return page.encodedBodySize >= page.decodedBodySize;
-    }
-
     // The download, counted as it crosses the wire, and compiled while it
     // comes where the browser can. A host that compresses by the request's
     // Accept-Encoding sends tivlon.wasm as .br or .gz; from one that sends
     // files as they are, the loader takes tivlon.wasm.gz and unpacks it
-    // itself, a third of the bytes. The sizes of all three are given by the
-    // page, since a host that compresses sends the length of the packed
-    // bytes, and the browser hands on only the unpacked ones: those are
-    // counted at the share of the packed size they stand for. The bytes are
-    // handed on as application/wasm whatever type the host gave them.
+    // itself, a third of the bytes. The bytes are handed on as
+    // application/wasm whatever type the host gave them.
     function fetchWasm() {
         const sizes = {
             identity: Number(screen.dataset.wasmBytes),
@@ -159,7 +199,7 @@
             gzip: Number(screen.dataset.wasmGz),
         };
         const canUnpack = typeof DecompressionStream === 'function';
-        const asIs = hostSendsAsIs();
+        const asIs = hostSendsAsIs(performance.getEntriesByType && performance.getEntriesByType('navigation')[0]);
 
         // The bar follows a copy of the response, read here as it comes;
         // the response itself goes on to the compiler as the browser
@@ -201,27 +241,26 @@
         function fetchPacked() {
             return fetch('tivlon.wasm.gz').then(function (response) {
                 checked(response, 'tivlon.wasm.gz');
-                if (/gzip/i.test(response.headers.get('Content-Encoding') || ''))
-                    return counted(response, sizes.gzip, sizes.gzip / sizes.identity);
-                return asWasm(counted(response, sizes.gzip, 1).body.pipeThrough(new DecompressionStream('gzip')));
+                const count = counting('tivlon.wasm.gz', response.headers.get('Content-Encoding'), sizes);
+                if (!count.unpack)
+                    return counted(response, count.total, count.share);
+                return asWasm(counted(response, count.total, count.share).body.pipeThrough(new DecompressionStream('gzip')));
             });
         }
 
         let arrived;
-        if (canUnpack && asIs === true) {
+        if (firstRequest(canUnpack, asIs) === 'tivlon.wasm.gz') {
             arrived = fetchPacked();
         } else {
             arrived = fetch('tivlon.wasm').then(function (response) {
                 checked(response, 'tivlon.wasm');
-                const encoding = (response.headers.get('Content-Encoding') || 'identity').toLowerCase();
-                if (encoding === 'identity' && canUnpack && asIs === undefined) {
+                const count = counting('tivlon.wasm', response.headers.get('Content-Encoding'), sizes, canUnpack, asIs);
+                if (count.instead) {
                     // Sent as it is after all: the rest is not waited for.
                     response.body.cancel();
                     return fetchPacked();
                 }
-                const size = sizes[encoding] > 0 ? sizes[encoding] : 0;
-                return size ? counted(response, size, size / sizes.identity)
-                    : counted(response, sizes.identity, 1);
+                return counted(response, count.total, count.share);
             });
         }
         return arrived.then(function (response) {

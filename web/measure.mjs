@@ -3,13 +3,15 @@
 // the window's first frame over five fresh loads from a local server
 // (median, fastest, slowest), then over five from a host that sends files
 // as they are (the page fetches tivlon.wasm.gz and unpacks it), at
-// 10 Mbit/s with 50 ms latency. Figures to read, not limits to pass.
+// 10 Mbit/s with 50 ms latency; and what the page's mirror costs a press
+// over 10^4 presses, which does not grow with the journal. Figures to read,
+// not limits to pass.
 //   node web/measure.mjs SITE_DIR
 
 import { statSync } from 'node:fs';
 import path from 'node:path';
 
-import { Tivlon } from './test/support/app.mjs';
+import { Tivlon, waitFor } from './test/support/app.mjs';
 import { launch } from './test/support/browser.mjs';
 import { serve } from './test/support/server.mjs';
 
@@ -45,6 +47,85 @@ async function firstFrames(browser, url, network) {
         `(${times.map((ms) => ms.toFixed(0)).join(', ')})`;
 }
 
+// 10^4 presses of "Событие 4" in state 1 through the mirror, each one line
+// in the journal and no move. For each thousand, a press's mean time in
+// three parts: from the press to the update in the page (the program's
+// press, then the mirror's walk and what it reads of the journal), the
+// page's mirror applying it, and what the program does after it in that
+// turn; and the bytes of an update (its JSON, seen as the page parses it).
+async function mirrorPresses(browser, url) {
+    const t = await Tivlon.open(browser, url);
+    try {
+        if (t.state !== 'running')
+            throw new Error(`the page did not start: ${t.console.join('\n')}`);
+        const mirrored = await waitFor(() => t.page.evaluate(() => !!document.querySelector('#mirror [role=log]')), 30000);
+        if (!mirrored)
+            throw new Error(`the mirror has no log: ${t.console.join('\n')}`);
+        await t.page.evaluate(() => {
+            const seen = window.tivlonSeen = { bytes: 0, parsed: 0, appended: 0 };
+            const parse = JSON.parse;
+            JSON.parse = function (text) {
+                if (typeof text === 'string' && text.startsWith('{"lines"')) {
+                    seen.bytes += new TextEncoder().encode(text).length;
+                    seen.parsed = performance.now();
+                }
+                return parse.apply(this, arguments);
+            };
+            const log = document.querySelector('#mirror [role=log]');
+            const append = Node.prototype.appendChild;
+            Node.prototype.appendChild = function () {
+                const row = append.apply(this, arguments);
+                if (this.parentNode === log)
+                    seen.appended = performance.now();
+                return row;
+            };
+        });
+        const thousands = [];
+        for (let k = 0; k < 10; ++k) {
+            thousands.push(await t.page.evaluate(async (presses) => {
+                const seen = window.tivlonSeen;
+                const log = document.querySelector('#mirror [role=log]');
+                const button = [...document.querySelectorAll('#mirror button')].find((b) => b.textContent === 'Событие 4');
+                // Each press from a task of its own, as a click comes: one
+                // from the last press's timers would have the program's
+                // timers clamped for nesting.
+                const task = () => new Promise((resolve) => {
+                    const channel = new MessageChannel();
+                    channel.port1.onmessage = resolve;
+                    channel.port2.postMessage(0);
+                });
+                const sum = { toPage: 0, inPage: 0, after: 0 };
+                seen.bytes = 0;
+                for (let i = 0; i < presses; ++i) {
+                    await task();
+                    const start = performance.now();
+                    await new Promise((resolve, reject) => {
+                        const late = setTimeout(() => reject(new Error(`press ${i}: no new row after 10 s`)), 10000);
+                        const rows = new MutationObserver((records) => {
+                            if (records.some((r) => r.addedNodes.length > 0)) {
+                                rows.disconnect();
+                                clearTimeout(late);
+                                resolve();
+                            }
+                        });
+                        rows.observe(log, { childList: true, subtree: true });
+                        button.click();
+                    });
+                    const end = performance.now();
+                    sum.toPage += seen.parsed - start;
+                    sum.inPage += seen.appended - seen.parsed;
+                    sum.after += end - seen.appended;
+                }
+                return { toPage: sum.toPage / presses, inPage: sum.inPage / presses, after: sum.after / presses,
+                    bytes: seen.bytes / presses, rows: log.querySelectorAll(':scope > div > div').length };
+            }, 1000));
+        }
+        return thousands;
+    } finally {
+        await t.close();
+    }
+}
+
 const browser = await launch();
 const server = await serve(site);
 const plainHost = await serve(site, { encodings: [] });
@@ -52,6 +133,21 @@ try {
     console.log(`first frame after navigation: ${await firstFrames(browser, server.url)}`);
     const slow = { latency: 50, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
     console.log(`first frame from a plain host at 10 Mbit/s, 50 ms: ${await firstFrames(browser, plainHost.url, slow)}`);
+    const context = await browser.createBrowserContext();
+    try {
+        const thousands = await mirrorPresses(context, server.url);
+        const ms = (x) => x.toFixed(2).padStart(5) + ' ms';
+        console.log('the mirror over 10^4 presses, a press in each thousand: to the page, in the page, the rest of its turn;'
+            + ' bytes an update, rows in the log');
+        thousands.forEach((k, i) => console.log(`  ${String(i * 1000 + 1).padStart(5)}-${String((i + 1) * 1000).padEnd(5)} `
+            + `${ms(k.toPage)} ${ms(k.inPage)} ${ms(k.after)} ${k.bytes.toFixed(0).padStart(5)} bytes ${String(k.rows).padStart(5)} rows`));
+        const mirror = (k) => k.toPage + k.inPage;
+        const press = (k) => k.toPage + k.inPage + k.after;
+        console.log(`a press, the last thousand against the first: the mirror's part ${(mirror(thousands[9]) / mirror(thousands[0])).toFixed(2)}, `
+            + `the whole ${(press(thousands[9]) / press(thousands[0])).toFixed(2)}`);
+    } finally {
+        await context.close();
+    }
 } finally {
     await browser.close();
     await server.close();

@@ -148,7 +148,8 @@ test('the accessibility tree: names, roles and places of the mirrored controls, 
         return named(ax, 'checkbox', 'события')[0]?.checked === 'true';
     });
     assert.ok(on, 'the tick is not back in the tree');
-    const logged = await waitFor(() => t.page.$eval('#mirror [role=log]', (l, n) => l.children.length > n, from));
+    // The log's rows stand in blocks.
+    const logged = await waitFor(() => t.page.$eval('#mirror [role=log]', (l, n) => l.querySelectorAll(':scope > div > div').length > n, from));
     assert.ok(logged, 'the second press wrote nothing');
     assert.deepEqual(texts((await t.journal()).slice(from)), ['Отправлено событие 4']);
     await t.close();

@@ -1,0 +1,191 @@
+// The window's controls mirrored into the page for the browser's own
+// accessibility tree, and so for a screen reader, a switch, a magnifier and
+// the keyboard: each part an element over the place where the canvas draws
+// its control. The mirror shows only the focus ring; the mouse goes through
+// it to the canvas.
+
+mergeInto(LibraryManager.library, {
+    // What an update changes in the mirror that has the parts had (id to
+    // {kind, rows}): for each part in the update, whether it is made afresh
+    // (new, or of another kind); the ids of the parts that are gone; and for
+    // each log, how many of its last rows go and the lines that follow.
+    $tivlonMirrorChanges: function (had, update) {
+        var rows = new Map();
+        var parts = update.parts.map(function (p) {
+            var before = had.get(p.id);
+            var make = !before || before.kind !== p.kind;
+            rows.set(p.id, make || p.kind !== 'log' ? 0 : before.rows);
+            return { p: p, make: make };
+        });
+        var gone = [];
+        had.forEach(function (part, id) {
+            if (!rows.has(id))
+                gone.push(id);
+        });
+        var lines = [];
+        Object.keys(update.lines).forEach(function (key) {
+            var id = Number(key);
+            var change = update.lines[key];
+            if (rows.has(id))
+                lines.push({ id: id, drop: Math.max(0, rows.get(id) - change.from), add: change.add });
+        });
+        return { parts: parts, gone: gone, lines: lines };
+    },
+
+    // update is JSON, {parts, lines}. parts lists what is mirrored in the
+    // order of the window's accessibility tree, each with its id, its
+    // parent's id (0: the window), kind, name, rect [x, y, w, h] in the
+    // window's pixels, and as its kind has them caption (a rect), disabled,
+    // checked, text. lines gives for a log's id {from, add}: its lines from
+    // line from on. A press on a part goes back as
+    // Module.tivlonMirrorPress(id).
+    ShowMirror__deps: ['$tivlonMirrorChanges'],
+    ShowMirror: function (text) {
+        var update = JSON.parse(UTF8ToString(text));
+        var canvas = Module['qtContainerElements'] && Module['qtContainerElements'][0];
+        if (!canvas)
+            return;
+        var mirror = Module['tivlonMirror'];
+        if (!mirror) {
+            var root = document.createElement('div');
+            root.id = 'mirror';
+            // Right after the canvas, which has the focus as the page opens:
+            // the page's Tab goes from it to the window's controls.
+            canvas.parentNode.insertBefore(root, canvas.nextSibling);
+            // Qt keeps the browser from moving the focus on a press in the
+            // canvas: a press in the window gives the keyboard back to it.
+            canvas.addEventListener('pointerdown', function () {
+                if (document.activeElement !== canvas)
+                    canvas.focus({ preventScroll: true });
+            }, { capture: true });
+            mirror = Module['tivlonMirror'] = { root: root, parts: new Map() };
+        }
+        var place = function (element, rect, origin) {
+            element.style.left = (rect[0] - origin[0]) + 'px';
+            element.style.top = (rect[1] - origin[1]) + 'px';
+            element.style.width = rect[2] + 'px';
+            element.style.height = rect[3] + 'px';
+        };
+        var make = function (p) {
+            var part = { kind: p.kind, rect: p.rect, rows: 0 };
+            var element;
+            if (p.kind === 'button' || p.kind === 'checkbox') {
+                element = document.createElement('button');
+                element.type = 'button';
+                if (p.kind === 'checkbox')
+                    element.setAttribute('role', 'checkbox');
+                element.addEventListener('click', function () {
+                    if (element.getAttribute('aria-disabled') !== 'true')
+                        Module['tivlonMirrorPress'](p.id);
+                });
+                part.content = element;
+            } else if (p.kind === 'log') {
+                element = document.createElement('div');
+                element.setAttribute('role', 'log');
+                element.setAttribute('aria-live', 'polite');
+                part.content = element;
+            } else {
+                element = document.createElement('div');
+                var caption = document.createElement('span');
+                caption.id = 'mirror-caption-' + p.id;
+                caption.className = 'part';
+                element.appendChild(caption);
+                part.caption = caption;
+                if (p.kind === 'status') {
+                    var status = document.createElement('div');
+                    status.className = 'part';
+                    status.setAttribute('role', 'status');
+                    status.setAttribute('aria-labelledby', caption.id);
+                    element.appendChild(status);
+                    part.content = status;
+                } else {
+                    element.setAttribute('role', 'group');
+                    element.setAttribute('aria-labelledby', caption.id);
+                }
+            }
+            element.className = 'part';
+            part.element = element;
+            // The parts inside it follow what it is made with.
+            part.fixed = element.lastChild;
+            return part;
+        };
+        var changes = tivlonMirrorChanges(mirror.parts, update);
+        var placed = new Map();
+        changes.parts.forEach(function (change) {
+            var p = change.p;
+            var part = mirror.parts.get(p.id);
+            if (change.make) {
+                if (part)
+                    part.element.remove();
+                part = make(p);
+                mirror.parts.set(p.id, part);
+            }
+            var parent = mirror.parts.get(p.parent);
+            var into = parent ? parent.element : mirror.root;
+            // In the tree's order: each part goes after those before it. A
+            // part in its place stays, and with it the keyboard's focus.
+            var before = placed.has(into) ? placed.get(into) : (parent ? parent.fixed : null);
+            var want = before ? before.nextSibling : into.firstChild;
+            if (part.element !== want)
+                into.insertBefore(part.element, want);
+            placed.set(into, part.element);
+            part.rect = p.rect;
+            place(part.element, p.rect, parent ? parent.rect : [0, 0]);
+            if (part.caption) {
+                if (part.caption.textContent !== p.name)
+                    part.caption.textContent = p.name;
+                if (p.caption)
+                    place(part.caption, p.caption, p.rect);
+                part.caption.hidden = !p.caption;
+                if (!p.caption)
+                    part.element.setAttribute('aria-label', p.name);
+            }
+            if (p.kind === 'button' || p.kind === 'checkbox') {
+                if (part.content.textContent !== p.name)
+                    part.content.textContent = p.name;
+                if (p.disabled)
+                    part.content.setAttribute('aria-disabled', 'true');
+                else
+                    part.content.removeAttribute('aria-disabled');
+            }
+            if (p.kind === 'checkbox')
+                part.content.setAttribute('aria-checked', p.checked ? 'true' : 'false');
+            if (p.kind === 'log')
+                part.content.setAttribute('aria-label', p.name);
+            if (p.kind === 'status') {
+                place(part.content, [0, 0, p.rect[2], p.rect[3]], [0, 0]);
+                if (part.content.textContent !== p.text)
+                    part.content.textContent = p.text;
+            }
+        });
+        changes.gone.forEach(function (id) {
+            mirror.parts.get(id).element.remove();
+            mirror.parts.delete(id);
+        });
+        // A log's rows in blocks of a hundred: the page lays out again only
+        // the last block and the list of blocks, where a row more in one
+        // long list would have it lay out every row, each press costing more.
+        // The rows are counted here, as a long list's length is counted
+        // afresh after each change.
+        var BLOCK = 100;
+        changes.lines.forEach(function (change) {
+            var part = mirror.parts.get(change.id);
+            var log = part.content;
+            for (var i = 0; i < change.drop; ++i) {
+                var last = log.lastChild;
+                last.removeChild(last.lastChild);
+                if (!last.firstChild)
+                    log.removeChild(last);
+            }
+            part.rows -= change.drop;
+            change.add.forEach(function (line) {
+                if (part.rows % BLOCK === 0)
+                    log.appendChild(document.createElement('div'));
+                var row = document.createElement('div');
+                row.textContent = line;
+                log.lastChild.appendChild(row);
+                ++part.rows;
+            });
+        });
+    },
+});
