@@ -5,7 +5,8 @@
 // build compiles the files of the platform it targets: desktop_blocking.cpp
 // on both desktops; desktop_linux.cpp, desktop_x11.cpp, desktop_wayland.cpp
 // and desktop_quit_signals.cpp on Linux; desktop_windows.cpp on Windows;
-// the browser's own in its build.
+// desktop_wasm.cpp and the wasm_*.cpp files in the browser;
+// desktop_always_opens.cpp on Windows and in the browser.
 
 #include <QMargins>
 #include <QString>

@@ -20,21 +20,6 @@ QStringList PlatformFamilies(const QString &)
     return {};
 }
 
-QString DisplayProblem()
-{
-    return {};
-}
-
-bool StartWaitsOnDisplay()
-{
-    return false;
-}
-
-QString SilentDisplay()
-{
-    return {};
-}
-
 void CloseOnQuitRequest(QWidget *)
 {
     // A page is not asked to quit: closing its tab ends it at once.

@@ -33,21 +33,6 @@ void BlockingPause(int ms)
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-QString DisplayProblem()
-{
-    return {};
-}
-
-bool StartWaitsOnDisplay()
-{
-    return false;
-}
-
-QString SilentDisplay()
-{
-    return {};
-}
-
 void CloseOnQuitRequest(QWidget *)
 {
     // Qt closes the windows itself when the session ends (WM_ENDSESSION),
