@@ -271,21 +271,30 @@
             });
         }
 
-        let arrived;
-        if (firstRequest(canUnpack, asIs) === 'tivlon.wasm.gz') {
-            arrived = fetchPacked();
-        } else {
-            arrived = fetch('tivlon.wasm').then(function (response) {
+        function fetchProgram() {
+            return fetch('tivlon.wasm').then(function (response) {
                 checked(response, 'tivlon.wasm');
-                const count = counting('tivlon.wasm', response.headers.get('Content-Encoding'), sizes, canUnpack);
-                if (count.instead) {
-                    // Sent as it is after all: the rest is not waited for.
-                    response.body.cancel();
-                    return fetchPacked();
-                }
+                const count = counting('tivlon.wasm', response.headers.get('Content-Encoding'), sizes, false);
                 return counted(response, count.total, count.share);
             });
         }
+
+        // Whether the host sends the program as it is, from its own headers
+        // before any of its bytes: a request given up at its headers has its
+        // bytes sent on all the same, as far as the network takes them.
+        function probed() {
+            return fetch('tivlon.wasm', { method: 'HEAD' }).then(function (response) {
+                return response.ok && counting('tivlon.wasm', response.headers.get('Content-Encoding'), sizes, true).instead;
+            }, function () { return false; });
+        }
+
+        let arrived;
+        if (firstRequest(canUnpack, asIs) === 'tivlon.wasm.gz')
+            arrived = fetchPacked();
+        else if (!canUnpack)
+            arrived = fetchProgram();
+        else
+            arrived = probed().then(function (asItIs) { return asItIs ? fetchPacked() : fetchProgram(); });
         return arrived.then(function (response) {
             const type = (response.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
             return type === 'application/wasm' ? response : asWasm(response.body);

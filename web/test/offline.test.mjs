@@ -89,7 +89,7 @@ for (const engine of engines()) test(`offline, ${engine}: the first visit keeps 
             'icon-192.png', 'licenses/README.txt'])
             assert.ok(kept[Object.keys(kept)[0]].includes(PREFIX + file), `${file || 'the page'} is not kept`);
         // The program came over the wire once.
-        assert.equal(session.server.sent.filter((s) => s.path.startsWith('/tivlon.wasm')).length, 1);
+        assert.equal(session.server.sent.filter((s) => s.path.startsWith('/tivlon.wasm') && s.method !== 'HEAD').length, 1);
         await goOffline(session, t);
         const sentBefore = session.server.sent.length;
         const opened = await reload(t);
