@@ -6,7 +6,9 @@
 // Then the servers schools run, as Debian 12 configures them: nginx, which
 // compresses the page and sends the program as it is, so the page, told so
 // by the program's headers, asks for the packed copy; Apache, which
-// compresses the program on the fly. Both in each of the three engines.
+// compresses the program on the fly. Both in each of the three engines. And
+// the licence index read right from python3 -m http.server, which names no
+// charset for it.
 
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
@@ -14,7 +16,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { Tivlon } from './support/app.mjs';
-import { apache, nginx } from './support/debian-hosts.mjs';
+import { apache, nginx, pythonServer } from './support/debian-hosts.mjs';
 import { engines, launch } from './support/engines.mjs';
 import { SITE, start } from './support/session.mjs';
 
@@ -80,6 +82,25 @@ for (const host of debian) for (const engine of engines()) {
             const bar = await t.page.$eval('#progress', (p) => p.max);
             assert.equal(bar, host.bar, 'the progress bar counts another total');
             await t.close();
+        } finally {
+            await browser?.close();
+            await server.close();
+        }
+    });
+}
+
+for (const engine of engines()) {
+    test(`the licence index reads right from a host that names no charset, ${engine}`, async () => {
+        const server = await pythonServer(SITE);
+        let browser;
+        try {
+            browser = await launch(engine);
+            const page = await browser.newPage();
+            await page.goto(`${server.url}licenses/README.txt`);
+            const text = await page.evaluate(() => document.body.innerText);
+            assert.match(text, /^\ufeff?Тивлон в браузере: что в него входит и под какими лицензиями\n/);
+            assert.match(text, /исходного кода qt6-base из\s+Debian/);
+            await page.close();
         } finally {
             await browser?.close();
             await server.close();

@@ -2,8 +2,9 @@
 // file:// URL as a double-click opens it: the start-up lines, the first
 // frame against the desktop's, the walk over every pair of state and
 // event, the licences read with the network off, nothing fetched but the
-// file itself; a copy cut short or damaged says so in Russian; in each of
-// the three engines.
+// file itself; a copy cut short or damaged says so in Russian; and the
+// site's own page opened from disk sends a person to it; in each of the
+// three engines.
 //   TIVLON_SINGLE  the single file (default: tivlon.html of the site)
 
 import assert from 'node:assert/strict';
@@ -36,8 +37,8 @@ async function alone(bytes) {
 }
 after(() => Promise.all(folders.map((d) => rm(d, { recursive: true, force: true }))));
 
-// The page's line once it has given up, and whether anything it raised went
-// uncaught.
+// The page's line once it has started or given up, and whether anything it
+// raised went uncaught.
 async function failedLine(browser, url, before) {
     const page = await browser.newPage();
     const errors = [];
@@ -45,11 +46,11 @@ async function failedLine(browser, url, before) {
     if (before)
         await page.evaluateOnNewDocument(before);
     await page.goto(url);
-    await page.waitForFunction(() => document.getElementById('screen').dataset.state === 'failed',
+    await page.waitForFunction(() => ['running', 'failed'].includes(document.getElementById('screen').dataset.state),
         { timeout: 30000, polling: 50 });
-    const line = await page.$eval('#message', (m) => m.textContent);
+    const [line, state] = await page.$eval('#message', (m) => [m.textContent, document.getElementById('screen').dataset.state]);
     await page.close();
-    return { line, errors };
+    return { line, errors, state };
 }
 
 for (const engine of engines()) describe(engine, () => {
@@ -130,12 +131,26 @@ for (const engine of engines()) describe(engine, () => {
     for (const [name, damage] of engine === 'chromium' ? cuts : cuts.slice(0, 1)) {
         test(`a copy ${name} says the file is damaged, with nothing uncaught`, async () => {
             const damaged = await alone(damage(await readFile(SINGLE)));
-            const { line, errors } = await failedLine(browser, damaged);
+            const { line, errors, state } = await failedLine(browser, damaged);
+            assert.equal(state, 'failed');
             assert.match(line, DAMAGED);
             if (engine !== 'webkit') // WebDriver does not hand on WebKit's errors
                 assert.deepEqual(errors, []);
         });
     }
+
+    // Firefox lets a page opened from disk read the files beside it: there
+    // the site starts.
+    test('the site\'s page opened from disk sends a person to the single file beside it', async () => {
+        const { line, errors, state } = await failedLine(browser, pathToFileURL(path.join(SITE, 'index.html')).href);
+        if (state === 'failed')
+            assert.match(line, /^Сайт Тивлона не запускается из файла на диске: .* Откройте файл tivlon\.html из этой же папки/);
+        else
+            assert.equal(engine, 'firefox', `the site from disk: ${state}, ${line}`);
+        if (engine !== 'webkit')
+            assert.deepEqual(errors, []);
+        assert.ok((await readFile(path.join(SITE, 'tivlon.html'))).length > 0);
+    });
 
     if (engine === 'chromium') {
         const lacks = [
@@ -150,7 +165,8 @@ for (const engine of engines()) describe(engine, () => {
         ];
         for (const [name, lack, says] of lacks) {
             test(`a browser without ${name} is told so`, async () => {
-                const { line, errors } = await failedLine(browser, url, lack);
+                const { line, errors, state } = await failedLine(browser, url, lack);
+                assert.equal(state, 'failed');
                 assert.match(line, says);
                 // What Qt's own code raises without WebGL is the site's too.
                 if (name !== 'WebGL')

@@ -4,7 +4,8 @@
 // child on a free port of 127.0.0.1, from a copy of Debian's default
 // configuration in which only the port, the site's folder and the files it
 // writes (pid, logs, temporary files) are changed, and one log is added: what
-// each answer sent, which the tests count.
+// each answer sent, which the tests count. And the server a teacher starts
+// by hand, python3 -m http.server, which names no charset for text.
 
 import { spawn } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -146,4 +147,11 @@ export async function apache(root) {
         APACHE_LOG_DIR: dir, LANG: 'C',
     };
     return run('apache', '/usr/sbin/apache2', ['-f', path.join(dir, 'apache2.conf'), '-DFOREGROUND'], env, dir, port, log);
+}
+
+export async function pythonServer(root) {
+    const dir = await mkdtemp(path.join(os.tmpdir(), 'tivlon-python-'));
+    const port = await freePort();
+    return run('python3 -m http.server', 'python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', root,
+        String(port)], {}, dir, port, path.join(dir, 'none.log'));
 }
