@@ -120,6 +120,8 @@ for (const engine of engines()) describe(engine, () => {
 
     const cuts = [
         ['cut short in the program', (b) => b.subarray(0, Math.floor(b.length / 2))],
+        // Its first script says it: the loader cut short raises its syntax error.
+        ['cut short in the loader', (b) => b.subarray(0, b.indexOf('function fetchWasm')), { raises: true }],
         ['cut short before its last mark', (b) => b.subarray(0, b.lastIndexOf('<div id="tivlon-end"'))],
         ['changed in the program', (b) => {
             const c = Buffer.from(b);
@@ -128,20 +130,20 @@ for (const engine of engines()) describe(engine, () => {
             return c;
         }],
     ];
-    for (const [name, damage] of engine === 'chromium' ? cuts : cuts.slice(0, 1)) {
+    for (const [name, damage, { raises } = {}] of engine === 'chromium' ? cuts : cuts.slice(0, 1)) {
         test(`a copy ${name} says the file is damaged, with nothing uncaught`, async () => {
             const damaged = await alone(damage(await readFile(SINGLE)));
             const { line, errors, state } = await failedLine(browser, damaged);
             assert.equal(state, 'failed');
             assert.match(line, DAMAGED);
-            if (engine !== 'webkit') // WebDriver does not hand on WebKit's errors
+            if (engine !== 'webkit' && !raises) // WebDriver does not hand on WebKit's errors
                 assert.deepEqual(errors, []);
         });
     }
 
     // Firefox lets a page opened from disk read the files beside it: there
-    // the site starts.
-    test('the site\'s page opened from disk sends a person to the single file beside it', async () => {
+    // the site starts. Chromium's case is offline.test.mjs's.
+    if (engine !== 'chromium') test('the site\'s page opened from disk sends a person to the single file beside it', async () => {
         const { line, errors, state } = await failedLine(browser, pathToFileURL(path.join(SITE, 'index.html')).href);
         if (state === 'failed')
             assert.match(line, /^Сайт Тивлона не запускается из файла на диске: .* Откройте файл tivlon\.html из этой же папки/);
