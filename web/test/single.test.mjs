@@ -131,7 +131,7 @@ for (const engine of engines()) describe(engine, () => {
         }],
     ];
     for (const [name, damage, { raises } = {}] of engine === 'chromium' ? cuts : cuts.slice(0, 1)) {
-        test(`a copy ${name} says the file is damaged, with nothing uncaught`, async () => {
+        test(`a copy ${name} says the file is damaged${raises ? '' : ', with nothing uncaught'}`, async () => {
             const damaged = await alone(damage(await readFile(SINGLE)));
             const { line, errors, state } = await failedLine(browser, damaged);
             assert.equal(state, 'failed');
