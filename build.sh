@@ -21,8 +21,10 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openb
 # the installed app's icons, and the three engines its tests run in:
 # Chromium, Firefox ESR and WebKitGTK's WebDriver with its MiniBrowser, the
 # last two in windows on Xvfb (node and npm run them, and npm brings their
-# one package, puppeteer-core, with no browser of its own).
-WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev xz-utils nodejs)
+# one package, puppeteer-core, with no browser of its own); nginx and Apache
+# to serve the site in the tests as Debian configures them, zip for the
+# site's download.
+WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev xz-utils nodejs nginx-light apache2 zip)
 # Cross-building for ARM: mmdebstrap makes the build chroot, debootstrap the
 # system the package is installed in; Xvfb, xdotool,
 # xclip, ImageMagick and jq drive and compare the program under emulation.
@@ -445,12 +447,21 @@ web)
 
     stage "site"
     web/make-site.sh build-web/build "$qt" build-web/site
+    # The single file to hand round, and the site as one download for a
+    # host, with its note on what each kind of host sends.
+    version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+    cp build-web/site/tivlon.html "build-web/tivlon-$version.html"
+    rm -rf "build-web/tivlon-$version-web" "build-web/tivlon-$version-web.zip"
+    cp -r build-web/site "build-web/tivlon-$version-web"
+    printf '\xef\xbb\xbf' | cat - web/README-host.txt >"build-web/tivlon-$version-web/README.txt"
+    (cd build-web && zip -qrX "tivlon-$version-web.zip" "tivlon-$version-web")
+    rm -rf "build-web/tivlon-$version-web"
     stage_done "site"
 
     # Each engine on its own, so that each has its time: every test in
     # Chromium, the files with cases for the other engines in those.
     multi=(test/start.test.mjs test/walk.test.mjs test/panel.test.mjs test/host.test.mjs
-        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs)
+        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs test/single.test.mjs)
     for engine in chromium firefox webkit; do
         stage "browser tests, $engine"
         (

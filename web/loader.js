@@ -4,6 +4,8 @@
 // the download fails, a line in Russian says so instead of a blank page.
 // Once the window is up, the site is kept for use offline: the service
 // worker keeps the build's files, the page keeps the program beside them.
+// In the single file (tivlon-<version>.html) the program, tivlon.js and the
+// licences are inside the page, packed, and nothing is fetched.
 (function () {
     'use strict';
 
@@ -16,9 +18,13 @@
         noWebGL: 'Тивлон не может запуститься: в этом браузере недоступен WebGL ' +
             '(он выключен или не поддерживается). Включите WebGL или откройте страницу в другом браузере.',
         loadFailed: 'Не удалось загрузить Тивлон. Проверьте соединение и обновите страницу.',
-        fromFile: 'Тивлон не запускается из файла на диске: браузер не даёт странице, открытой как файл, ' +
-            'загрузить программу (tivlon.wasm). Откройте папку сайта через веб-сервер, например командой ' +
-            '«python3 -m http.server» в этой папке, и зайдите на http://localhost:8000/.',
+        fromFile: 'Сайт Тивлона не запускается из файла на диске: браузер не даёт странице, открытой как файл, ' +
+            'загрузить программу (tivlon.wasm). Откройте файл tivlon.html из этой же папки: в нём вся программа, ' +
+            'и он запускается с диска двойным щелчком.',
+        damaged: 'Файл Тивлона повреждён: он скачан не полностью или изменён при пересылке. ' +
+            'Скачайте его заново.',
+        noUnpack: 'Тивлон не может запуститься: этот браузер не умеет распаковывать программу ' +
+            '(нет DecompressionStream). Откройте файл в свежей версии Firefox, Chrome, Edge или Safari.',
         crashed: 'Тивлон остановился из-за ошибки. Обновите страницу, чтобы начать заново.',
         preparing: 'Подготовка…',
     };
@@ -71,29 +77,45 @@
 
     // How the bytes of the response for file are counted, by its
     // Content-Encoding: against total, each unpacked byte as share of one
-    // on the wire, and whether the page unpacks them; or, from a host of
-    // unknown kind that sends tivlon.wasm as it is, the file to ask for
-    // instead. A host that compresses names the length of the packed bytes,
-    // and the browser hands on only the unpacked ones, so the totals are the
-    // page's own (sizes: identity, br, gzip).
-    function counting(file, contentEncoding, sizes, canUnpack, asIs) {
+    // on the wire, and whether the page unpacks them; or, where tivlon.wasm
+    // comes as it is, the file to ask for instead. The program's own
+    // response decides, not the page's: nginx as Debian ships it compresses
+    // the page and sends the program as it is. A host that compresses names
+    // the length of the packed bytes, and the browser hands on only the
+    // unpacked ones, so the totals are the page's own (sizes: identity, br,
+    // gzip).
+    function counting(file, contentEncoding, sizes, canUnpack) {
         const encoding = (contentEncoding || 'identity').toLowerCase();
         if (file === 'tivlon.wasm.gz') {
             return /gzip/.test(encoding) ? { total: sizes.gzip, share: sizes.gzip / sizes.identity, unpack: false }
                 : { total: sizes.gzip, share: 1, unpack: true };
         }
-        if (encoding === 'identity' && canUnpack && asIs === undefined)
+        if (encoding === 'identity' && canUnpack)
             return { instead: 'tivlon.wasm.gz' };
         const size = sizes[encoding] > 0 ? sizes[encoding] : 0;
         return size ? { total: size, share: size / sizes.identity, unpack: false }
             : { total: sizes.identity, share: 1, unpack: false };
     }
 
+    // The bytes a packed part of the single file holds as base64, of the
+    // length the file was made with: a mail gateway may have broken its
+    // lines, which are not counted. Anything else is a damaged file.
+    function base64Bytes(text, length) {
+        const clean = text.replace(/\s+/g, '');
+        if (clean.length !== length)
+            throw new Error('a packed part of ' + clean.length + ' characters, not ' + length);
+        const binary = atob(clean);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; ++i)
+            bytes[i] = binary.charCodeAt(i);
+        return bytes;
+    }
+
     // Outside a page (node's tests) the loader only hands over what it
     // decides from plain values.
     if (typeof document === 'undefined') {
         if (typeof module === 'object' && module)
-            module.exports = { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting };
+            module.exports = { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting, base64Bytes };
         return;
     }
 
@@ -107,15 +129,16 @@
 
     const fail = failer({ screen, progress, message, loading, canvas });
 
+    const single = screen.dataset.single === 'yes';
     const fromFile = location.protocol === 'file:';
-    const loadFailed = fromFile ? TEXT.fromFile : TEXT.loadFailed;
+    const loadFailed = single ? TEXT.damaged : fromFile ? TEXT.fromFile : TEXT.loadFailed;
 
     // Where the site is kept offline: the cache of this build, as the
     // service worker names it. A page opened from a file, or from a host
     // without HTTPS other than this machine, has no service worker and no
     // caches, and works online only.
     const build = screen.dataset.build;
-    const keeping = !fromFile && window.isSecureContext && 'serviceWorker' in navigator && typeof caches === 'object';
+    const keeping = !single && !fromFile && window.isSecureContext && 'serviceWorker' in navigator && typeof caches === 'object';
     const cacheName = 'tivlon ' + new URL('./', location.href).href + ' ' + build;
     const KEPT = 'tivlon.wasm';
 
@@ -248,25 +271,97 @@
             });
         }
 
-        let arrived;
-        if (firstRequest(canUnpack, asIs) === 'tivlon.wasm.gz') {
-            arrived = fetchPacked();
-        } else {
-            arrived = fetch('tivlon.wasm').then(function (response) {
+        function fetchProgram() {
+            return fetch('tivlon.wasm').then(function (response) {
                 checked(response, 'tivlon.wasm');
-                const count = counting('tivlon.wasm', response.headers.get('Content-Encoding'), sizes, canUnpack, asIs);
-                if (count.instead) {
-                    // Sent as it is after all: the rest is not waited for.
-                    response.body.cancel();
-                    return fetchPacked();
-                }
+                const count = counting('tivlon.wasm', response.headers.get('Content-Encoding'), sizes, false);
                 return counted(response, count.total, count.share);
             });
         }
+
+        // Whether the host sends the program as it is, from its own headers
+        // before any of its bytes: a request given up at its headers has its
+        // bytes sent on all the same, as far as the network takes them.
+        function probed() {
+            return fetch('tivlon.wasm', { method: 'HEAD' }).then(function (response) {
+                return response.ok && counting('tivlon.wasm', response.headers.get('Content-Encoding'), sizes, true).instead;
+            }, function () { return false; });
+        }
+
+        let arrived;
+        if (firstRequest(canUnpack, asIs) === 'tivlon.wasm.gz')
+            arrived = fetchPacked();
+        else if (!canUnpack)
+            arrived = fetchProgram();
+        else
+            arrived = probed().then(function (asItIs) { return asItIs ? fetchPacked() : fetchProgram(); });
         return arrived.then(function (response) {
             const type = (response.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
             return type === 'application/wasm' ? response : asWasm(response.body);
         });
+    }
+
+    // A packed part of the single file, unpacked as it is read: the
+    // program, tivlon.js or the licences. A part cut short or changed fails
+    // the unpacking (gzip's own check) if not its length.
+    function packed(id) {
+        const part = document.getElementById(id);
+        if (!part)
+            throw new Error('the file has no ' + id);
+        const bytes = base64Bytes(part.textContent, Number(part.dataset.length));
+        return new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    }
+
+    function unpackedProgram() {
+        if (screen.dataset.state !== 'failed')
+            message.textContent = TEXT.preparing;
+        return new Promise(function (resolve) {
+            resolve(new Response(packed('tivlon-program'), { headers: { 'Content-Type': 'application/wasm' } }));
+        });
+    }
+
+    // The single file's licences over the page, from its packed part: the
+    // index first, then each text under its name, reached from the index.
+    function showLicenses() {
+        let view = document.getElementById('license-view');
+        if (view) {
+            view.hidden = false;
+            view.focus();
+            return;
+        }
+        new Response(packed('tivlon-licenses')).json().then(function (texts) {
+            view = document.createElement('div');
+            view.id = 'license-view';
+            view.tabIndex = -1;
+            view.setAttribute('role', 'dialog');
+            view.setAttribute('aria-label', 'Лицензии и исходный код');
+            const back = document.createElement('button');
+            back.textContent = 'Вернуться к Тивлону';
+            back.onclick = function () { view.hidden = true; canvas.focus(); };
+            const list = document.createElement('ul');
+            view.append(back, list);
+            texts.forEach(function (entry, i) {
+                const id = 'license-' + i;
+                const item = document.createElement('li');
+                const link = document.createElement('a');
+                link.href = '#' + id;
+                link.textContent = entry[0];
+                link.onclick = function (event) {
+                    event.preventDefault();
+                    document.getElementById(id).scrollIntoView();
+                };
+                item.append(link);
+                list.append(item);
+                const heading = document.createElement('h2');
+                heading.id = id;
+                heading.textContent = entry[0];
+                const text = document.createElement('pre');
+                text.textContent = entry[1];
+                view.append(heading, text);
+            });
+            document.body.append(view);
+            view.focus();
+        }).catch(function (error) { fail(TEXT.damaged, error); });
     }
 
     // The program as this build's cache keeps it, if it does. Only a page
@@ -282,7 +377,7 @@
     // A download, its bytes also gathered for the cache where the site is
     // kept, and compiled as they come: { response, module, copy }.
     function download() {
-        const response = fetchWasm();
+        const response = single ? unpackedProgram() : fetchWasm();
         response.catch(function () {}); // told where it is awaited
         if (!keeping)
             return { response: response, module: compiled(response) };
@@ -402,6 +497,14 @@
 
     if (!hasWebAssembly())
         return fail(TEXT.noWasm);
+    if (single && typeof DecompressionStream !== 'function')
+        return fail(TEXT.noUnpack);
+    if (single) {
+        licenses.addEventListener('click', function (event) {
+            event.preventDefault();
+            showLicenses();
+        });
+    }
     screen.dataset.state = 'loading';
     watchFirstFrame();
 
@@ -420,11 +523,28 @@
     });
     const compile = startProgram(ready);
     const script = document.createElement('script');
-    script.src = 'tivlon.js?' + build;
-    script.onerror = function () { fail(loadFailed, 'tivlon.js did not load'); };
-    script.onload = function () {
-        compile.begun.then(start);
-    };
+    if (!single) {
+        script.src = 'tivlon.js?' + build;
+        script.onerror = function () { fail(loadFailed, 'tivlon.js did not load'); };
+        script.onload = function () {
+            compile.begun.then(start);
+        };
+        document.body.appendChild(script);
+    } else {
+        // Read to its end, the file is whole if the mark after its packed
+        // parts is there; an inline script runs as it is added.
+        ready.then(function () {
+            if (!document.getElementById('tivlon-end'))
+                throw new Error('the file ends before its last part');
+            return new Response(packed('tivlon-glue')).text();
+        }).then(function (code) {
+            if (screen.dataset.state === 'failed')
+                return;
+            script.textContent = code;
+            document.body.appendChild(script);
+            compile.begun.then(start);
+        }).catch(function (error) { fail(TEXT.damaged, error); });
+    }
     function start() {
         if (screen.dataset.state === 'failed')
             return;
@@ -443,5 +563,4 @@
             onAbort: function (what) { fail(TEXT.crashed, what); },
         }).catch(function (error) { fail(TEXT.crashed, error); });
     }
-    document.body.appendChild(script);
 })();

@@ -4,7 +4,8 @@
 # for a host that serves those, the house icon as the favicon and, at 192
 # and 512 pixels, as the icon of the installed web app its manifest
 # describes, the service worker that keeps the build for use offline, and
-# the licence texts of everything the program carries.
+# the licence texts of everything the program carries; and tivlon.html, the
+# single file that holds all the program and runs from disk.
 #   make-site.sh BUILD_DIR QT_PREFIX SITE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -95,6 +96,13 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "built-in fonts; qt6-translations-l10n.txt Qt's Russian texts;"
     echo "emscripten.txt emscripten's runtime, compiled in."
 } >"$lic/README.txt"
+# A host without a charset for .txt (python3 -m http.server) leaves the
+# browser to guess it: a byte-order mark makes every engine read UTF-8.
+for f in "$lic"/*.txt; do
+    if LC_ALL=C grep -q '[^ -~[:space:]]' "$f"; then
+        printf '\xef\xbb\xbf' | cat - "$f" >"$f.bom" && mv "$f.bom" "$f"
+    fi
+done
 
 # The loader counts the download against the size of what the host sends:
 # the program as it is, or packed. The page is packed after it has them.
@@ -107,7 +115,7 @@ sed -e "s/@WASM_BYTES@/$bytes/" -e "s/@WASM_GZ@/$gzbytes/" -e "s/@WASM_BR@/$brby
     "$here/index.html" >"$site/index.html"
 
 # The build's name: a hash of every file the site has, the worker and the
-# packed copies aside (they follow from the rest). The page names its
+# packed copies and the single file aside (they follow from the rest). The page names its
 # scripts with it and the worker its cache; the worker keeps the files
 # the page needs, the program aside, which the page keeps itself.
 build=$(cd "$site" && find . -type f ! -name '*.br' ! -name '*.gz' -print0 | LC_ALL=C sort -z |
@@ -121,3 +129,7 @@ sed -i -e "s/@BUILD@/$build/g" "$site/index.html"
 sed -e "s/@BUILD@/$build/" -e "s|@FILES@|$files|" "$here/sw.js" >"$site/sw.js"
 
 pack "$site"/{index.html,loader.js,tivlon.js,sw.js,manifest.webmanifest}
+
+# The single file, from the site as it now is; the site's page opened from
+# disk sends a person to it. Its parts are packed already.
+"$here/make-single.sh" "$site" "$site/tivlon.html"

@@ -3,13 +3,15 @@
 // the window's first frame over five fresh loads from a local server
 // (median, fastest, slowest), then over five from a host that sends files
 // as they are (the page fetches tivlon.wasm.gz and unpacks it), at
-// 10 Mbit/s with 50 ms latency; and what the page's mirror costs a press
+// 10 Mbit/s with 50 ms latency; the single file's size and its first frame
+// over five loads from disk (file://); and what the page's mirror costs a press
 // over 10^4 presses, which does not grow with the journal. Figures to read,
 // not limits to pass.
 //   node web/measure.mjs SITE_DIR
 
 import { statSync } from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 import { Tivlon, waitFor } from './test/support/app.mjs';
 import { launch } from './test/support/browser.mjs';
@@ -24,6 +26,8 @@ for (const f of ['index.html', 'loader.js', 'tivlon.js', 'tivlon.wasm']) {
     const p = path.join(site, f);
     console.log(`${f.padEnd(12)} ${mb(size(p))} ${mb(size(p + '.gz'))} ${mb(size(p + '.br'))}`);
 }
+const single = path.join(site, 'tivlon.html');
+console.log(`the single file, tivlon.html: ${mb(size(single))} (${size(single)} bytes)`);
 
 // Five fresh loads, each timed from navigation to the first frame. Each is
 // a first visit, in a browser context of its own: the site a load before
@@ -133,6 +137,7 @@ try {
     console.log(`first frame after navigation: ${await firstFrames(browser, server.url)}`);
     const slow = { latency: 50, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
     console.log(`first frame from a plain host at 10 Mbit/s, 50 ms: ${await firstFrames(browser, plainHost.url, slow)}`);
+    console.log(`first frame of the single file from disk: ${await firstFrames(browser, pathToFileURL(single).href)}`);
     const context = await browser.createBrowserContext();
     try {
         const thousands = await mirrorPresses(context, server.url);

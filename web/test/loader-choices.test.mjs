@@ -3,11 +3,12 @@
 // of host, which file the page asks for and how it counts its bytes.
 
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { loader } from './support/script.mjs';
 
-const { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting } = loader();
+const { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting, base64Bytes } = loader();
 
 const lines = [
     ['part of a known total, with the decimal comma', 1.2e6, 3.4e6, 'Загрузка: 1,2 из 3,4 МБ'],
@@ -75,8 +76,9 @@ const requests = [
         'tivlon.wasm.gz', 'GZIP', { total: 3000, share: 3000 / 9000, unpack: false }],
     ['a host that serves .br', true, false, 'tivlon.wasm', 'br', { total: 2000, share: 2000 / 9000, unpack: false }],
     ['a host that serves .gz', true, false, 'tivlon.wasm', 'gzip', { total: 3000, share: 3000 / 9000, unpack: false }],
-    ['a host that compresses, sending this one as it is', true, false,
-        'tivlon.wasm', null, { total: 9000, share: 1, unpack: false }],
+    // nginx as Debian ships it: the page compressed, the program not.
+    ['a host that compresses the page, sending the program as it is: the packed copy instead', true, false,
+        'tivlon.wasm', null, { instead: 'tivlon.wasm.gz' }],
     ['an encoding the page has no size for', true, false, 'tivlon.wasm', 'zstd', { total: 9000, share: 1, unpack: false }],
     ['a host of unknown kind that sends it as it is: the packed copy instead', true, undefined,
         'tivlon.wasm', 'identity', { instead: 'tivlon.wasm.gz' }],
@@ -90,6 +92,33 @@ const requests = [
 for (const [name, canUnpack, asIs, file, encoding, counted] of requests) {
     test(`the program's file and its count: ${name}`, () => {
         assert.equal(firstRequest(canUnpack, asIs), file);
-        assert.deepEqual(counting(file, encoding, sizes, canUnpack, asIs), counted);
+        assert.deepEqual(counting(file, encoding, sizes, canUnpack), counted);
     });
 }
+
+const packedParts = [
+    ['whole', 'AQID/w==', 8, [1, 2, 3, 255]],
+    ['its lines broken by a mail gateway', 'AQ\r\nID/w==\n', 8, [1, 2, 3, 255]],
+];
+for (const [name, text, length, bytes] of packedParts) {
+    test(`a packed part of the single file: ${name}`, () => {
+        assert.deepEqual([...base64Bytes(text, length)], bytes);
+    });
+}
+
+const damagedParts = [
+    ['cut short', 'AQID', 8],
+    ['longer than it was made', 'AQID/w==AQID', 8],
+    ['not base64', 'AQ*D/w==', 8],
+];
+for (const [name, text, length] of damagedParts) {
+    test(`a packed part of the single file that is damaged: ${name}`, () => {
+        assert.throws(() => base64Bytes(text, length));
+    });
+}
+
+test('the single file\'s first script says the loader\'s line for a damaged file', () => {
+    const guard = readFileSync(new URL('../single-guard.js', import.meta.url), 'utf8');
+    const line = /message\.textContent = ('[^']*' \+\s*'[^']*');/.exec(guard)[1].replace(/' \+\s*'/, '');
+    assert.equal(line.slice(1, -1), TEXT.damaged);
+});

@@ -3,7 +3,8 @@
 // new build takes the new one and the old build's cache goes, and the
 // manifest makes the site an installable app. All from a course's
 // sub-path, as a school's site puts it. A page opened as a file, where no
-// service worker runs, says why it cannot start. The offline reload in each
+// service worker runs, says why it cannot start, and sends a person to the
+// single file. The offline reload in each
 // of the three engines, the rest in Chromium.
 
 import assert from 'node:assert/strict';
@@ -89,7 +90,7 @@ for (const engine of engines()) test(`offline, ${engine}: the first visit keeps 
             'icon-192.png', 'licenses/README.txt'])
             assert.ok(kept[Object.keys(kept)[0]].includes(PREFIX + file), `${file || 'the page'} is not kept`);
         // The program came over the wire once.
-        assert.equal(session.server.sent.filter((s) => s.path.startsWith('/tivlon.wasm')).length, 1);
+        assert.equal(session.server.sent.filter((s) => s.path.startsWith('/tivlon.wasm') && s.method !== 'HEAD').length, 1);
         await goOffline(session, t);
         const sentBefore = session.server.sent.length;
         const opened = await reload(t);
@@ -187,7 +188,7 @@ for (const engine of engines(['chromium'])) test(`${engine}: a page opened as a 
         await page.waitForFunction(() => ['running', 'failed'].includes(document.getElementById('screen').dataset.state),
             { timeout: 30000, polling: 50 });
         const text = await page.$eval('#message', (m) => m.textContent);
-        assert.match(text, /из файла на диске.*python3 -m http\.server/);
+        assert.match(text, /из файла на диске.*Откройте файл tivlon\.html из этой же папки/);
         await page.screenshot({ path: shotPath('from-file') });
         await page.close();
     } finally {

@@ -1,7 +1,8 @@
 // The program's weight as a student's browser downloads it: tivlon.wasm as
 // it is, and as a host sends it packed, each within its limit. The packed
 // files are the program itself, packed: what the host sends unpacks to
-// the very bytes of tivlon.wasm.
+// the very bytes of tivlon.wasm. The single file, the program inside it,
+// within its own.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -26,4 +27,14 @@ test('tivlon.wasm within its weight, brotli, gzip and as it is', () => {
         assert.ok(form.unpack(bytes).equals(wasm), `${form.file} does not unpack to tivlon.wasm`);
         assert.ok(bytes.length <= form.limit, `tivlon.wasm ${form.name} is ${bytes.length} bytes, over ${form.limit}`);
     }
+});
+
+test('the single file within its weight, holding the very program packed', () => {
+    const single = readFileSync(path.join(SITE, 'tivlon.html'), 'latin1');
+    console.log(`tivlon.html: ${single.length} bytes, limit 4500000`);
+    assert.ok(single.length <= 4.5e6, `tivlon.html is ${single.length} bytes, over 4500000`);
+    const part = /<script type="application\/octet-stream" id="tivlon-program" data-length="(\d+)">([^<]*)<\/script>/.exec(single);
+    assert.ok(part, 'tivlon.html holds no program');
+    assert.equal(part[2].length, Number(part[1]));
+    assert.ok(gunzipSync(Buffer.from(part[2], 'base64')).equals(wasm), 'the program in tivlon.html is not tivlon.wasm');
 });

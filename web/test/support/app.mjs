@@ -28,15 +28,17 @@ export class Tivlon {
     // one (Chromium's Network.emulateNetworkConditions: latency in ms,
     // downloadThroughput and uploadThroughput in bytes a second). In
     // Chromium, browser may also be a browser context of its own, which
-    // shares no cache, storage or service worker with any other.
-    static async open(browser, url, viewport, network) {
+    // shares no cache, storage or service worker with any other. prepare,
+    // if given, is handed the page before it loads.
+    static async open(browser, url, viewport, network, prepare) {
         const engine = browser.engine || 'chromium';
         if (engine === 'chromium') {
             const context = browser.defaultBrowserContext ? browser.defaultBrowserContext() : browser;
-            await context.overridePermissions(new URL(url).origin,
-                ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+            const origin = url.startsWith('file:') ? 'file://' : new URL(url).origin;
+            await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
         }
         const page = await browser.newPage();
+        prepare?.(page);
         const t = new Tivlon(page, engine);
         page.on('console', (m) => t.console.push(`${m.type()}: ${m.text()}`));
         page.on('pageerror', (e) => t.console.push(`pageerror: ${e.message}`));

@@ -53,14 +53,16 @@ function xServer() {
         x.stderr.on('data', (d) => { errors += d; });
         x.stdio[3].on('data', (d) => {
             said += d;
-            if (said.includes('\n'))
+            if (said.includes('\n')) {
+                // Once it is up, nothing of the server keeps the test
+                // file's process alive.
+                x.unref();
+                x.stderr.unref?.();
+                x.stdio[3].unref?.();
                 resolve(`:${said.trim()}`);
+            }
         });
         x.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
-        // Nothing of the server keeps the test file's process alive.
-        x.unref();
-        x.stderr.unref?.();
-        x.stdio[3].unref?.();
         process.on('exit', () => x.kill());
     });
     return display;

@@ -6,7 +6,7 @@
 // system picks, serves the site at / or under a folder (prefix, as a
 // course's site puts it), can be given another build of the site to serve
 // (setRoot), and keeps a record of what it sent: each answer's file,
-// encoding and size, and the bytes of its body that went out.
+// method, encoding and size, and the bytes of its body that went out.
 
 import { createReadStream } from 'node:fs';
 import { stat } from 'node:fs/promises';
@@ -97,7 +97,8 @@ export async function serve(root, { encodings = ['br', 'gzip'], prefix = '/' } =
         if (encoding)
             headers['Content-Encoding'] = encoding;
         response.writeHead(200, headers);
-        const record = { path: relative, status: 200, type: headers['Content-Type'], encoding, bytes: size, wire: 0,
+        const record = { path: relative, method: request.method, status: 200, type: headers['Content-Type'], encoding,
+            bytes: size, wire: 0,
             accepted: [...accepted] };
         sent.push(record);
         if (request.method === 'HEAD') {
