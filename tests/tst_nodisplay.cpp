@@ -196,16 +196,15 @@ void TestNoDisplay::heldMessage_data()
 
 void TestNoDisplay::heldMessage()
 {
-    // A runtime folder that others may read makes Qt warn while the
-    // platform starts, and the window opens all the same.
+    // A rounding policy Qt does not know makes it warn while the platform
+    // starts, in the same words on Qt 6.4 and 6.8, and the window opens all
+    // the same.
     QFETCH(QString, pattern);
     QFETCH(QString, prefix);
     QTemporaryDir runtime;
-    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                      | QFile::ExeOther));
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    e.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Sideways"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (pattern.isEmpty())
         e.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
@@ -233,8 +232,8 @@ void TestNoDisplay::heldMessage()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     err += p.readAllStandardError();
-    const QString warning = QStringLiteral("QStandardPaths: wrong permissions on runtime directory %1, 0755 instead of 0700")
-                                .arg(runtime.path());
+    const QString warning = QStringLiteral("Unknown scale factor rounding policy: Sideways. Supported values are: "
+                                           "Round, Ceil, Floor, RoundPreferFloor, PassThrough.");
     QCOMPARE(QString::fromLocal8Bit(err), prefix + warning + u'\n');
 }
 
