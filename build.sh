@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
-DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
+DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils mmdebstrap lintian)
 # Windows: MinGW-w64 with posix threads (Qt needs std::mutex and std::future),
 # Qt's source unpacked by dpkg-source, Wine and a window manager for the
 # tests, NSIS and zip for the packages.
@@ -95,22 +95,22 @@ run_tests() {
     ctest "${args[@]}"
 }
 
-# The Build-Depends of debian/control that are not installed yet.
-install_build_depends() {
-    local said unmet
-    # It fails when some are missing, which is what it is asked.
-    said=$(dpkg-checkbuilddeps 2>&1) || true
-    unmet=$(sed -n 's/.*Unmet build dependencies: //p' <<<"$said" | sed 's/([^)]*)//g')
-    # shellcheck disable=SC2086 # one package a word
-    [ -z "$unmet" ] || install_missing $unmet
+# What a command that makes or enters a chroot needs first: root, for
+# mmdebstrap, unshare, mount and chroot.
+need_root() { # command
+    [ "$(id -u)" -eq 0 ] && return
+    echo "$1: needs root (its chroot is made by mmdebstrap and entered with unshare and chroot); run it as root or with sudo" >&2
+    exit 1
 }
 
 # A copy of the checkout with its uncommitted changes, without what builds
-# and tools leave in it, in OUT/tivlon-VERSION, OUT made anew; the
-# maintainer from DEBFULLNAME and DEBEMAIL, as Debian's tools take them.
+# and tools leave in it, in OUT/tivlon-VERSION, OUT made anew, its modes
+# the same under any umask; the maintainer from DEBFULLNAME and DEBEMAIL,
+# as Debian's tools take them. For Debian 13 the version gains +deb13u1,
+# which orders after Debian 12's, and Standards-Version is its lintian's.
 # Prints the copy's path.
-deb_tree() { # out
-    local out=$1 version src placeholder maintainer
+deb_tree() { # out release
+    local out=$1 release=$2 version src placeholder maintainer
     version=$(dpkg-parsechangelog -l debian/changelog -S Version)
     src=$out/tivlon-$version
     rm -rf "$out"
@@ -118,6 +118,7 @@ deb_tree() { # out
     git ls-files -z --cached --others --exclude-standard |
         grep -zv -e '^web/node_modules/' |
         tar -c --null --no-recursion --ignore-failed-read -T - 2>/dev/null | tar -x -C "$src"
+    chmod -R u+rw,go-w,go+rX "$src"
     placeholder="Тивлон developers <tivlon@localhost>"
     if [ -n "${DEBEMAIL:-}" ]; then
         case $DEBEMAIL in
@@ -126,43 +127,60 @@ deb_tree() { # out
         esac
         # Given literally, whatever characters the setting holds.
         OLD=$placeholder NEW=$maintainer perl -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' \
-            "$src/debian/control" "$src/debian/changelog"
+            "$src/debian/control" "$src/debian/changelog" "$src/debian/copyright"
     else
         echo "build.sh: DEBEMAIL is unset, so the package names the placeholder maintainer $placeholder;" \
              "set DEBFULLNAME and DEBEMAIL to name a real one" >&2
     fi
+    if [ "$release" = trixie ]; then
+        perl -pi -e 's/^tivlon \(([^)]*)\) bookworm;/tivlon ($1+deb13u1) trixie;/ if $. == 1' "$src/debian/changelog"
+        perl -pi -e 's/^Standards-Version: .*/Standards-Version: 4.7.2/' "$src/debian/control"
+    fi
     echo "$src"
 }
 
-# The binary packages for an ARM architecture, cross-built with Debian's
-# cross toolchain in a bookworm chroot (cross/chroot.sh) into
-# ${TIVLON_DEB_DIR:-build-deb-ARCH}/, and checked: the unit tests under
-# qemu-user, lintian, a second build that makes the same .deb, and the
-# program under emulation against the build machine's.
-cross_deb() { # arch
-    local arch=$1 out src again root total=$SECONDS
+# The packages for one release and architecture, built in a clean chroot
+# of that release (cross/chroot.sh), cross-built with Debian's cross
+# toolchain for another architecture than the build machine's, into
+# ${TIVLON_DEB_DIR:-build-deb[-RELEASE][-ARCH]}/ (the source package too
+# for the build machine's), and checked: the unit tests (under qemu-user
+# for ARM), that release's lintian, a second build that makes the same
+# .deb, and for Debian 12 on ARM the program under emulation against the
+# build machine's.
+chroot_deb() { # release arch
+    local release=$1 arch=$2 native out src again root total=$SECONDS deb said
+    local build=(dpkg-buildpackage -us -uc -j"$(nproc)")
+    native=$(dpkg --print-architecture)
+    need_root "build.sh deb $release $arch"
+    [ "$arch" = "$native" ] || build+=(-a "$arch" -Pcross -B)
     stage "setup"
     install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
     stage_done "setup"
 
-    stage "chroot for $arch"
-    root=$(cached "chroot-$arch" cross/chroot.sh "$arch")
-    stage_done "chroot for $arch"
+    stage "chroot for $release $arch"
+    root=$(cached "chroot-$release-$arch" cross/chroot.sh "$release" "$arch")
+    stage_done "chroot for $release $arch"
 
-    stage "cross build and unit tests under qemu-user"
-    out=${TIVLON_DEB_DIR:-build-deb-$arch}
-    src=$(deb_tree "$out")
+    stage "build and unit tests in the chroot"
+    out=${TIVLON_DEB_DIR:-$(deb_dir "$release" "$arch")}
+    src=$(deb_tree "$out" "$release")
     out=$(cd "$out" && pwd)
-    logged build.sh "$out/build.log" "dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$out" /build -- sh -c \
-        "cd /build/${src##*/} && dpkg-buildpackage -a $arch -Pcross -B -us -uc -j$(nproc)"
+    logged build.sh "$out/build.log" "${build[*]} in the $release chroot" cross/run-in.sh "$root" --bind "$out" /build -- \
+        env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES="${DEB_BUILD_PROFILES:-}" \
+        sh -c 'cd "$1" && shift && "$@"' - "/build/${src##*/}" "${build[@]}"
     # What ctest ran and skipped, with the reasons the skipped ones give.
     grep -E 'tests passed|did not run|\(Skipped\)' "$out/build.log" || true
-    grep -h 'skipped under' "$src"/obj-*/Testing/Temporary/LastTest.log | sort -u || true
+    grep -h 'skipped under' "$src"/obj-*/Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
     ls "$out"/*.deb "$out"/*.changes
-    stage_done "cross build and unit tests under qemu-user"
+    stage_done "build and unit tests in the chroot"
 
     stage "lintian"
-    lintian_changes "$out"/tivlon_*_"$arch".changes
+    if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then
+        lintian_changes "$out"/tivlon_*_"$arch".changes
+    else
+        changes=$(cd "$out" && echo tivlon_*_"$arch".changes)
+        cross/run-in.sh "$root" --bind "$out" /build -- bash -c "$(declare -f lintian_changes); lintian_changes /build/$changes"
+    fi
     stage_done "lintian"
 
     stage "again"
@@ -170,27 +188,43 @@ cross_deb() { # arch
     # makes the same .deb byte for byte.
     again=$out-again
     # Its DEBEMAIL warning has been given once.
-    said=$(deb_tree "$again" 2>&1 >/dev/null) ||
-        { echo "build.sh deb $arch: the second copy of the tree was not made: $said" >&2; exit 1; }
+    said=$(deb_tree "$again" "$release" 2>&1 >/dev/null) ||
+        { echo "build.sh deb $release $arch: the second copy of the tree was not made: $said" >&2; exit 1; }
     again=$(cd "$again" && pwd)
-    logged build.sh "$again/build.log" "the second dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- sh -c \
-        "cd /build-again/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)"
+    logged build.sh "$again/build.log" "the second ${build[*]} in the $release chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- \
+        env DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES="nocheck${DEB_BUILD_PROFILES:+ $DEB_BUILD_PROFILES}" \
+        sh -c 'cd "$1" && shift && "$@"' - "/build-again/${src##*/}" "${build[@]}"
     for deb in "$out"/*.deb; do
         if ! cmp "$deb" "$again/${deb##*/}"; then
-            echo "build.sh deb $arch: two builds of ${deb##*/} differ" >&2
+            echo "build.sh deb $release $arch: two builds of ${deb##*/} differ" >&2
             exit 1
         fi
     done
     echo "two builds make the same $(cd "$out" && echo *.deb)"
     stage_done "again"
 
-    stage "the program under qemu-user"
-    logged build.sh "$out/host-build.log" "the build machine's tivlon, first_frame and chart_json" build dev tivlon first_frame chart_json
-    rm -rf "$out/root"
-    dpkg-deb -x "$out"/tivlon_*_"$arch".deb "$out/root"
-    cross/check-window.sh "$arch" "$root" "$out/root" build "$out/screenshots"
-    stage_done "the program under qemu-user"
+    if [ "$arch" != "$native" ] && [ "$release" = bookworm ]; then
+        stage "the program under qemu-user"
+        logged build.sh "$out/host-build.log" "the build machine's tivlon, first_frame and chart_json" build dev tivlon first_frame chart_json
+        rm -rf "$out/root"
+        dpkg-deb -x "$out"/tivlon_*_"$arch".deb "$out/root"
+        cross/check-window.sh "$arch" "$root" "$out/root" build "$out/screenshots"
+        stage_done "the program under qemu-user"
+    fi
+    for deb in "$out"/tivlon_*_"$arch".deb; do
+        echo "$release $arch: ${deb##*/}, $(stat -c %s "$deb") bytes; Depends: $(dpkg-deb --field "$deb" Depends)"
+    done
     echo "== all stages took $((SECONDS - total)) s"
+}
+
+# Where a release's packages for an architecture land: Debian 12's for
+# the build machine in build-deb/, for ARM in build-deb-ARCH/; Debian
+# 13's in build-deb-trixie[-ARCH]/.
+deb_dir() { # release arch
+    local dir=build-deb
+    [ "$1" = bookworm ] || dir+=-$1
+    [ "$2" = "$(dpkg --print-architecture)" ] || dir+=-$2
+    echo "$dir"
 }
 
 # lintian as a packager runs it, pedantic, on a .changes, no tag let pass
@@ -246,23 +280,16 @@ run)
     exec build/src/tivlon
     ;;
 deb)
-    arch=${2:-$(dpkg --print-architecture)}
-    if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-        # The source package and the binary one with its -dbgsym, from a
-        # copy of this tree, in ${TIVLON_DEB_DIR:-build-deb}/.
-        install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
-        install_build_depends
-        out=${TIVLON_DEB_DIR:-build-deb}
-        src=$(deb_tree "$out")
-        logged build.sh "$out/build.log" dpkg-buildpackage in_dir "$src" dpkg-buildpackage -us -uc -j"$(nproc)"
-        ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
-        exit 0
-    fi
+    # [RELEASE] [ARCH]: Debian 12 and the build machine's architecture
+    # unless named.
+    release=bookworm arch=$(dpkg --print-architecture)
+    case ${2:-} in bookworm | trixie) release=$2; shift ;; esac
+    arch=${2:-$arch}
     case $arch in
-    arm64 | armhf) ;;
-    *) echo "build.sh deb: no cross-build for $arch; arm64 and armhf are" >&2; exit 2 ;;
+    amd64 | arm64 | armhf) ;;
+    *) echo "build.sh deb: no build for $arch; amd64, arm64 and armhf are" >&2; exit 2 ;;
     esac
-    cross_deb "$arch"
+    chroot_deb "$release" "$arch"
     ;;
 test)
     total=$SECONDS
@@ -487,12 +514,12 @@ deb-install)
     debs=("$out"/tivlon_*_"$arch".deb)
     if [ ! -f "${debs[0]}" ]; then
         echo "build.sh deb-install: no package in $out/, so ./build.sh deb $arch first"
-        (trap stage_failed EXIT; cross_deb "$arch")
+        (trap stage_failed EXIT; chroot_deb bookworm "$arch")
         debs=("$out"/tivlon_*_"$arch".deb)
     fi
     stage "chroot for $arch"
     # The cross-building chroot holds the emulator, Debian's qemu-user-static.
-    root=$(cached "chroot-$arch" cross/chroot.sh "$arch")
+    root=$(cached "chroot-bookworm-$arch" cross/chroot.sh bookworm "$arch")
     stage_done "chroot for $arch"
     # The inner shell, which runs while the binfmt entry is there, stages
     # and caches as this script does.
@@ -527,10 +554,11 @@ caches)
     # packages must be there (./build.sh packages ARCH...).
     # The chroots first: they are made while the tests hold most of the
     # processor, and are done before the tests are; made beside the Qts,
-    # they slowed them by as much as they gained.
-    for arch in "${@:2}"; do
+    # they slowed them by as much as they gained. The build machine's own
+    # first, which the tests' package check builds in.
+    for arch in "$(dpkg --print-architecture)" "${@:2}"; do
         stage "chroot for $arch"
-        cached "chroot-$arch" cross/chroot.sh "$arch" >/dev/null
+        cached "chroot-bookworm-$arch" cross/chroot.sh bookworm "$arch" >/dev/null
         stage_done "chroot for $arch"
     done
     stage "Qt for Windows"
@@ -541,7 +569,7 @@ caches)
     stage_done "Qt for wasm"
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh deb-install (arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [bookworm | trixie] [amd64 | arm64 | armhf] | ./build.sh deb-install (arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
     exit 2
     ;;
 esac
