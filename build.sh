@@ -107,7 +107,8 @@ need_root() { # command
 # and tools leave in it, in OUT/tivlon-VERSION, OUT made anew, its modes
 # the same under any umask; the maintainer from DEBFULLNAME and DEBEMAIL,
 # as Debian's tools take them. For Debian 13 the version gains +deb13u1,
-# which orders after Debian 12's, and Standards-Version is its lintian's.
+# which orders after Debian 12's, Standards-Version is its lintian's, and
+# its lintian is told why the metainfo names no homepage.
 # Prints the copy's path.
 deb_tree() { # out release
     local out=$1 release=$2 version src placeholder maintainer
@@ -135,6 +136,10 @@ deb_tree() { # out release
     if [ "$release" = trixie ]; then
         perl -pi -e 's/^tivlon \(([^)]*)\) bookworm;/tivlon ($1+deb13u1) trixie;/ if $. == 1' "$src/debian/changelog"
         perl -pi -e 's/^Standards-Version: .*/Standards-Version: 4.7.2/' "$src/debian/control"
+        # Its appstream warns of the homepage the project does not have
+        # yet, which the metainfo leaves out rather than name a false one.
+        printf '%s\n' '# No homepage yet: the metainfo names none rather than a false one.' \
+            'tivlon: appstream-metadata-validation-failed' >"$src/debian/tivlon.lintian-overrides"
     fi
     echo "$src"
 }

@@ -56,9 +56,13 @@ if [ "$arch" != "$native" ]; then
     architectures+=,$arch include+=,crossbuild-essential-$arch,qemu-user-static
 fi
 [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ] || include+=,lintian
+# Debian 12's packages were built on an unmerged /usr, which its dpkg
+# would otherwise note as a taint in the .buildinfo.
+hooks=()
+[ "$release" != bookworm ] || hooks=(--hook-dir=/usr/share/mmdebstrap/hooks/no-merged-usr)
 mmdebstrap --mode=root --variant=minbase --architectures="$architectures" \
     --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-    --include="$include" \
+    --include="$include" "${hooks[@]}" \
     --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists \
     --dpkgopt=force-unsafe-io \
     --dpkgopt='path-exclude=/usr/share/man/*' \
