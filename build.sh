@@ -149,9 +149,10 @@ deb_tree() { # out release
 # toolchain for another architecture than the build machine's, into
 # ${TIVLON_DEB_DIR:-build-deb[-RELEASE][-ARCH]}/ (the source package too
 # for the build machine's), and checked: the unit tests (under qemu-user
-# for ARM), that release's lintian, a second build that makes the same
-# .deb, and for Debian 12 on ARM the program under emulation against the
-# build machine's.
+# for ARM), that release's lintian, for the build machine's architecture
+# the autopkgtests (cross/autopkgtest.sh), a second build that makes the
+# same .deb, and for Debian 12 on ARM the program under emulation against
+# the build machine's.
 chroot_deb() { # release arch
     local release=$1 arch=$2 native out src again root total=$SECONDS deb said
     local build=(dpkg-buildpackage -us -uc -j"$(nproc)")
@@ -187,6 +188,12 @@ chroot_deb() { # release arch
         cross/run-in.sh "$root" --bind "$out" /build -- bash -c "$(declare -f lintian_changes); lintian_changes /build/$changes"
     fi
     stage_done "lintian"
+
+    if [ "$arch" = "$native" ]; then
+        stage "autopkgtest"
+        cross/autopkgtest.sh "$root" "$out"/tivlon_*_"$arch".deb "$src"
+        stage_done "autopkgtest"
+    fi
 
     stage "again"
     # The same tree built again in another folder, its tests left out,
