@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Тивлон and builds it: run opens the
-# window; test runs every test; deb makes the Debian package, or with arm64
-# or armhf cross-builds it and checks it under emulation; deb-install ARCH
-# tries an ARM package in a minimal system of its architecture (installed
-# by apt, started, purged); windows builds and tests the Windows program
+# window; test runs every test; deb [RELEASE] [ARCH] makes the Debian
+# package of Debian 12 or 13 in a clean chroot of that release, for ARM
+# cross-built and checked under emulation; deb-install [RELEASE] ARCH tries
+# a package in a minimal system of its release and architecture (installed
+# by apt, started, clicked, purged); windows builds and tests the Windows program
 # with its zip and installer; web the browser edition's site in
 # build-web/site/. Missing Debian packages are installed first, with sudo
 # when not run as root. A stage that fails says so, after what failed.
@@ -509,45 +510,54 @@ web)
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 deb-install)
-    # The ARM package of build-deb-ARCH/ (built first when it is missing)
-    # as a school's computer takes it (cross/check-install.sh), in a minimal
-    # system whose programs the kernel runs through qemu-user: cross/binfmt.sh
-    # registers the entry for the check when the machine has none.
+    # The package of one release and architecture (built first when it is
+    # missing) as a school's computer takes it (cross/check-install.sh), in
+    # a minimal system of that release and architecture, whose ARM programs
+    # the kernel runs through qemu-user: cross/binfmt.sh registers the entry
+    # for the check when the machine has none.
+    release=bookworm
+    case ${2:-} in bookworm | trixie) release=$2; shift ;; esac
     arch=${2:-}
     case $arch in
-    arm64 | armhf) ;;
-    *) echo "build.sh deb-install: arm64 or armhf, not '$arch'" >&2; exit 2 ;;
+    amd64 | arm64 | armhf) ;;
+    *) echo "build.sh deb-install: [bookworm | trixie] amd64, arm64 or armhf, not '$arch'" >&2; exit 2 ;;
     esac
+    need_root "build.sh deb-install $release $arch"
     total=$SECONDS
     stage "setup"
     install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
     stage_done "setup"
-    out=${TIVLON_DEB_DIR:-build-deb-$arch}
+    out=${TIVLON_DEB_DIR:-$(deb_dir "$release" "$arch")}
     debs=("$out"/tivlon_*_"$arch".deb)
     if [ ! -f "${debs[0]}" ]; then
-        echo "build.sh deb-install: no package in $out/, so ./build.sh deb $arch first"
-        (trap stage_failed EXIT; chroot_deb bookworm "$arch")
+        echo "build.sh deb-install: no package in $out/, so ./build.sh deb $release $arch first"
+        (trap stage_failed EXIT; chroot_deb "$release" "$arch")
         debs=("$out"/tivlon_*_"$arch".deb)
     fi
-    stage "chroot for $arch"
-    # The cross-building chroot holds the emulator, Debian's qemu-user-static.
-    root=$(cached "chroot-bookworm-$arch" cross/chroot.sh bookworm "$arch")
-    stage_done "chroot for $arch"
     # The inner shell, which runs while the binfmt entry is there, stages
     # and caches as this script does.
     export -f stage stage_done stage_failed cached
     export CACHE
     # shellcheck disable=SC2016 # expanded by the inner shell
-    cross/binfmt.sh "$arch" "$root" bash -euo pipefail -c '
+    check='
         trap stage_failed EXIT
-        arch=$1 deb=$2 out=$3
-        stage "minimal $arch system"
-        system=$(cached "install-chroot-$arch" cross/install-chroot.sh "$arch")
-        stage_done "minimal $arch system"
-        stage "install, start and purge"
+        release=$1 arch=$2 deb=$3 out=$4
+        stage "minimal $release $arch system"
+        system=$(cached "install-chroot-$release-$arch" cross/install-chroot.sh "$release" "$arch")
+        stage_done "minimal $release $arch system"
+        stage "install, start, click and purge"
         cross/check-install.sh "$arch" "$system" "$deb" "$out"
-        stage_done "install, start and purge"
-    ' - "$arch" "${debs[0]}" "$out/install-check"
+        stage_done "install, start, click and purge"
+    '
+    if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+        bash -euo pipefail -c "$check" - "$release" "$arch" "${debs[0]}" "$out/install-check"
+    else
+        stage "chroot for $release $arch"
+        # The cross-building chroot holds the emulator, Debian's qemu-user-static.
+        root=$(cached "chroot-$release-$arch" cross/chroot.sh "$release" "$arch")
+        stage_done "chroot for $release $arch"
+        cross/binfmt.sh "$arch" "$root" bash -euo pipefail -c "$check" - "$release" "$arch" "${debs[0]}" "$out/install-check"
+    fi
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 packages)
@@ -561,17 +571,20 @@ packages)
     stage_done "setup"
     ;;
 caches)
-    # What windows and web, and deb for the ARM architectures named, make
-    # first into the machine's cache, where those commands find it; their
-    # packages must be there (./build.sh packages ARCH...).
+    # What windows and web, and deb for the architectures named (ARCH for
+    # Debian 12, RELEASE/ARCH for another), make first into the machine's
+    # cache, where those commands find it; their packages must be there
+    # (./build.sh packages ARCH...).
     # The chroots first: they are made while the tests hold most of the
     # processor, and are done before the tests are; made beside the Qts,
-    # they slowed them by as much as they gained. The build machine's own
-    # first, which the tests' package check builds in.
-    for arch in "$(dpkg --print-architecture)" "${@:2}"; do
-        stage "chroot for $arch"
-        cached "chroot-bookworm-$arch" cross/chroot.sh bookworm "$arch" >/dev/null
-        stage_done "chroot for $arch"
+    # they slowed them by as much as they gained. Debian 12's for the build
+    # machine first, which the tests' package check builds in.
+    for item in "$(dpkg --print-architecture)" "${@:2}"; do
+        release=bookworm arch=$item
+        case $item in */*) release=${item%/*} arch=${item#*/} ;; esac
+        stage "chroot for $release $arch"
+        cached "chroot-$release-$arch" cross/chroot.sh "$release" "$arch" >/dev/null
+        stage_done "chroot for $release $arch"
     done
     stage "Qt for Windows"
     cached qt-windows windows/build-qt.sh >/dev/null
@@ -581,7 +594,7 @@ caches)
     stage_done "Qt for wasm"
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [bookworm | trixie] [amd64 | arm64 | armhf] | ./build.sh deb-install (arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [bookworm | trixie] [amd64 | arm64 | armhf] | ./build.sh deb-install [bookworm | trixie] (amd64 | arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH | RELEASE/ARCH...]" >&2
     exit 2
     ;;
 esac

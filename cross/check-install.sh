@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The package as a school's computer takes it: in a throwaway copy of a
-# minimal system of its architecture (cross/install-chroot.sh), brought up
-# to date, where every program runs under qemu-user (run it under
-# cross/binfmt.sh). What `apt-get install ./tivlon_VERSION_ARCH.deb` would
+# minimal system of its release and architecture (cross/install-chroot.sh),
+# brought up to date, where an ARM program runs under qemu-user (run it
+# under cross/binfmt.sh). What `apt-get install ./tivlon_VERSION_ARCH.deb` would
 # bring from Debian's archive with it is installed first, marked as
 # installed automatically, and then the package itself with that very
 # command; `tivlon`, started from its desktop entry by an ordinary user,
-# opens its window on an Xvfb of this check's own, which is grabbed and
-# then closed as the session's end closes it (SIGTERM); then
+# opens its window on an Xvfb of this check's own, which is grabbed, takes
+# a click on "Событие 1" that writes the step in the journal, and is then
+# closed as the session's end closes it (SIGTERM); then
 # `apt-get purge tivlon` and `apt-get autoremove --purge`.
 #
 # Nothing of the package may be left: after the purge no path that
@@ -171,6 +172,24 @@ if [ "$colours" -lt 16 ]; then
     say "the window holds $colours colours only: it drew nothing ($out/$arch-installed.png)"
     exit 1
 fi
+# A click on "Событие 1" writes the step to state 2 in the journal, which
+# is copied as a person copies it: a click into it, Ctrl+A, Ctrl+C.
+step='Автомат App изменил состояние на состояние 2'
+xdotool mousemove --window "$window" 612 31 click 1
+said=
+for _ in $(seq 60); do
+    xdotool mousemove --window "$window" 300 400 click 1
+    xdotool key --window "$window" ctrl+a ctrl+c
+    said=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || true
+    ! grep -qF "$step" <<<"$said" || break
+    sleep 1
+done
+if ! grep -qF "$step" <<<"$said"; then
+    say "after a click on \"Событие 1\" the journal holds no \"$step\" in 60 s; it holds: $said"
+    exit 1
+fi
+printf '%s\n' "$said" >"$out/journal.txt"
+say "a click on \"Событие 1\" wrote the step to state 2 ($out/journal.txt)"
 kill -TERM "$program"
 # One that does not close is killed 30 s later.
 (sleep 30; kill -KILL "$program") </dev/null >/dev/null 2>&1 &
