@@ -257,7 +257,18 @@ if ! cmp -s "$out/packages-dependencies.txt" "$out/packages-purged.txt"; then
     diff "$out/packages-dependencies.txt" "$out/packages-purged.txt" | sed -n 's/^</-/p; s/^>/+/p' >&2
     failed=1
 fi
-if ! cmp -s "$out/packages-before.txt" "$out/packages-after.txt"; then
+# Debian 13's apt keeps a package marked Protected (systemd, which came
+# with Qt's libraries) and what it needs: those, all of them brought by
+# the dependencies, are listed, not counted against the package.
+comm -13 "$out/packages-before.txt" "$out/packages-after.txt" >"$out/packages-kept.txt"
+protected=$(xargs -r "$here/run-in.sh" "$root" dpkg-query -W -f='${Package} ${Protected}\n' <"$out/packages-kept.txt" |
+    awk '$2 == "yes" { print $1 }' | tr '\n' ' ')
+if [ -n "$protected" ] && [ -z "$(comm -23 "$out/packages-before.txt" "$out/packages-after.txt")" ] &&
+    ! grep -qx tivlon "$out/packages-kept.txt" &&
+    [ -z "$(sed 's/:.*//' "$out/dependencies.txt" | sort -u | comm -13 - "$out/packages-kept.txt")" ]; then
+    say "after apt-get autoremove --purge apt keeps $(wc -l <"$out/packages-kept.txt") packages that came with the" \
+        "dependencies, for the protected $protected: $(tr '\n' ' ' <"$out/packages-kept.txt")"
+elif ! cmp -s "$out/packages-before.txt" "$out/packages-after.txt"; then
     say "after apt-get autoremove --purge the installed packages are not those of the start (- gone, + still there):"
     diff "$out/packages-before.txt" "$out/packages-after.txt" | sed -n 's/^</-/p; s/^>/+/p' >&2
     failed=1
@@ -282,8 +293,8 @@ else
     say "in the user's home the program wrote nothing"
 fi
 [ "$failed" -eq 0 ] || exit 1
-say "$arch: installed with $(wc -l <"$out/dependencies.txt") packages from Debian, started under emulation," \
+say "$arch: installed with $(wc -l <"$out/dependencies.txt") packages from Debian, started, clicked," \
     "closed, purged: none of its $(wc -l <"$out/tivlon-files.txt") paths left, the file list as before it" \
-    "($(wc -l <"$out/files-purged.txt") paths), and after autoremove the $(wc -l <"$out/packages-after.txt")" \
-    "packages of the start, $(wc -l <"$out/files-differ-autoremoved.txt") paths differing, listed above;" \
+    "($(wc -l <"$out/files-purged.txt") paths), and after autoremove the packages of the start" \
+    "(or those and what apt keeps, listed above), $(wc -l <"$out/files-differ-autoremoved.txt") paths differing, listed above;" \
     "screenshot $out/$arch-installed.png"
