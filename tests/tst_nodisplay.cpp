@@ -53,6 +53,37 @@ QProcessEnvironment Environment(const QTemporaryDir &runtime, const QStringList 
     return e;
 }
 
+// Who holds the X display's sockets, the abstract one that Xlib and xcb try
+// first and the one in /tmp/.X11-unix: the process named, or another. A
+// chroot's X server shares the abstract names of this machine.
+QString SocketHolders(const QString &number, qint64 pid)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return QStringLiteral("no /proc/net/unix");
+    QStringList inodes[2];
+    const QByteArray names[2] = {"@/tmp/.X11-unix/X" + number.toLatin1(), "/tmp/.X11-unix/X" + number.toLatin1()};
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        for (int k = 0; k < 2; ++k)
+            if (f.size() >= 8 && f[7] == names[k])
+                inodes[k] << QString::fromLatin1(f[6]);
+    }
+    QStringList own;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+        own << QFile::symLinkTarget(fds.filePath(fd)).section(u'[', 1).section(u']', 0, 0);
+    QStringList said;
+    for (int k = 0; k < 2; ++k) {
+        QStringList holders;
+        for (const QString &inode : std::as_const(inodes[k]))
+            holders << (own.contains(inode) ? QStringLiteral("the stopped server") : QStringLiteral("another process"));
+        said << QStringLiteral("%1 held by %2").arg(QString::fromLatin1(names[k]),
+                                                     holders.isEmpty() ? QStringLiteral("none") : holders.join(u','));
+    }
+    return said.join(QStringLiteral("; "));
+}
+
 // Where each thread of a process is, as the kernel tells: its state and
 // the kernel function it waits in.
 QString Threads(qint64 pid)
@@ -176,7 +207,8 @@ void TestNoDisplay::stoppedDisplay()
     p.start(program, {});
     if (!p.waitForFinished(40000))
         QFAIL(qPrintable("still running after 40 s, its errors so far: \"" + QString::fromLocal8Bit(p.readAllStandardError())
-                         + "\"; " + Threads(p.processId())));
+                         + "\"; " + Threads(p.processId()) + "; the display's sockets: "
+                         + SocketHolders(QString::fromLatin1(number.trimmed()), server.processId())));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
