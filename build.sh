@@ -172,6 +172,7 @@ chroot_deb() { # release arch
     out=${TIVLON_DEB_DIR:-$(deb_dir "$release" "$arch")}
     src=$(deb_tree "$out" "$release")
     out=$(cd "$out" && pwd)
+    # shellcheck disable=SC2016 # expanded by the inner shell
     logged build.sh "$out/build.log" "${build[*]} in the $release chroot" cross/run-in.sh "$root" --bind "$out" /build -- \
         env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES="${DEB_BUILD_PROFILES:-}" \
         sh -c 'cd "$1" && shift && "$@"' - "/build/${src##*/}" "${build[@]}"
@@ -204,6 +205,7 @@ chroot_deb() { # release arch
     said=$(deb_tree "$again" "$release" 2>&1 >/dev/null) ||
         { echo "build.sh deb $release $arch: the second copy of the tree was not made: $said" >&2; exit 1; }
     again=$(cd "$again" && pwd)
+    # shellcheck disable=SC2016 # expanded by the inner shell
     logged build.sh "$again/build.log" "the second ${build[*]} in the $release chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- \
         env DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES="nocheck${DEB_BUILD_PROFILES:+ $DEB_BUILD_PROFILES}" \
         sh -c 'cd "$1" && shift && "$@"' - "/build-again/${src##*/}" "${build[@]}"

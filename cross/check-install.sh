@@ -261,6 +261,7 @@ fi
 # with Qt's libraries) and what it needs: those, all of them brought by
 # the dependencies, are listed, not counted against the package.
 comm -13 "$out/packages-before.txt" "$out/packages-after.txt" >"$out/packages-kept.txt"
+# shellcheck disable=SC2016 # dpkg-query's format
 protected=$(xargs -r "$here/run-in.sh" "$root" dpkg-query -W -f='${Package} ${Protected}\n' <"$out/packages-kept.txt" |
     awk '$2 == "yes" { print $1 }' | tr '\n' ' ')
 if [ -n "$protected" ] && [ -z "$(comm -23 "$out/packages-before.txt" "$out/packages-after.txt")" ] &&
