@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +83,16 @@ QString SocketHolders(const QString &number, qint64 pid)
                                                      holders.isEmpty() ? QStringLiteral("none") : holders.join(u','));
     }
     return said.join(QStringLiteral("; "));
+}
+
+// A process's state as the kernel tells it: T when stopped.
+QString ProcessState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QStringLiteral("gone");
+    const QByteArray line = stat.readAll();
+    return QString::fromLatin1(line.mid(line.lastIndexOf(')') + 2, 1));
 }
 
 // Where each thread of a process is, as the kernel tells: its state and
@@ -189,6 +200,11 @@ void TestNoDisplay::stoppedDisplay()
         QSKIP("no Xvfb to stop");
     QProcess server;
     server.setStandardErrorFile(QProcess::nullDevice()); // it tells of the displays it passes by
+    // In a process group of its own: the kernel continues every stopped
+    // process of a group that its last link to the rest of the session
+    // leaves (a shell or build step above the test that ends meanwhile),
+    // which would wake the server and let the program in.
+    server.setChildProcessModifier([] { ::setpgid(0, 0); });
     server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
     QVERIFY(server.waitForStarted());
     QByteArray number;
@@ -207,8 +223,8 @@ void TestNoDisplay::stoppedDisplay()
     p.start(program, {});
     if (!p.waitForFinished(40000))
         QFAIL(qPrintable("still running after 40 s, its errors so far: \"" + QString::fromLocal8Bit(p.readAllStandardError())
-                         + "\"; " + Threads(p.processId()) + "; the display's sockets: "
-                         + SocketHolders(QString::fromLatin1(number.trimmed()), server.processId())));
+                         + "\"; " + Threads(p.processId()) + "; the server is in state " + ProcessState(server.processId())
+                         + "; the display's sockets: " + SocketHolders(QString::fromLatin1(number.trimmed()), server.processId())));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
