@@ -16,15 +16,19 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/upper" "$tmp/work" "$tmp/root"
 # shellcheck disable=SC2016 # expanded by the inner shells
 unshare --mount --propagation private bash -euo pipefail -c '
-    tmp=$1 root=$2 here=$3 deb=$4 src=$5
-    shift 5
+    tmp=$1 root=$2 here=$3 deb=$4 src=$5 depends=$6 tests=$7
     mount -t overlay overlay -o "lowerdir=$root,upperdir=$tmp/upper,workdir=$tmp/work" "$tmp/root"
-    "$here/run-in.sh" "$tmp/root" --bind "${deb%/*}" /pkg --bind "$src" /src -- sh -ec "
+    "$here/run-in.sh" "$tmp/root" --bind "${deb%/*}" /pkg -- sh -ec "
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -q >/tmp/apt.log 2>&1 &&
-            apt-get install -y -q --no-install-recommends /pkg/${deb##*/} $1 >>/tmp/apt.log 2>&1 ||
+            apt-get install -y -q --no-install-recommends /pkg/${deb##*/} $depends >>/tmp/apt.log 2>&1 ||
             { tail -20 /tmp/apt.log; echo \"autopkgtest: the package and its tests'"'"' Depends did not install\"; exit 1; }
-        for t in $2; do
+    "
+    # The tests in a network of their own: xvfb-run picks its display by
+    # the chroot'"'"'s lock files, and the abstract socket of that number may
+    # be an X server'"'"'s of this machine, which the program would reach.
+    unshare --net "$here/run-in.sh" "$tmp/root" --bind "$src" /src -- sh -ec "
+        for t in $tests; do
             echo \"autopkgtest: \$t\"
             (cd /src && ./debian/tests/\$t) || { echo \"autopkgtest: \$t failed\"; exit 1; }
             echo \"autopkgtest: \$t passed\"
