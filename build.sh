@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Тивлон and builds it: run opens the
-# window; test runs every test; deb makes the Debian package, or with arm64
-# or armhf cross-builds it and checks it under emulation; deb-install ARCH
-# tries an ARM package in a minimal system of its architecture (installed
-# by apt, started, purged); windows builds and tests the Windows program
+# window; test runs every test; deb [RELEASE] [ARCH] makes the Debian
+# package of Debian 12 or 13 in a clean chroot of that release, for ARM
+# cross-built and checked under emulation; deb-install [RELEASE] ARCH tries
+# a package in a minimal system of its release and architecture (installed
+# by apt, started, clicked, purged); windows builds and tests the Windows program
 # with its zip and installer; web the browser edition's site in
 # build-web/site/. Missing Debian packages are installed first, with sudo
 # when not run as root. A stage that fails says so, after what failed.
@@ -11,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fontconfig fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
-DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils)
+DEB_PACKAGES=(dpkg-dev debhelper file git perl xz-utils mmdebstrap lintian)
 # Windows: MinGW-w64 with posix threads (Qt needs std::mutex and std::future),
 # Qt's source unpacked by dpkg-source, Wine and a window manager for the
 # tests, NSIS and zip for the packages.
@@ -97,22 +98,23 @@ run_tests() {
     ctest "${args[@]}"
 }
 
-# The Build-Depends of debian/control that are not installed yet.
-install_build_depends() {
-    local said unmet
-    # It fails when some are missing, which is what it is asked.
-    said=$(dpkg-checkbuilddeps 2>&1) || true
-    unmet=$(sed -n 's/.*Unmet build dependencies: //p' <<<"$said" | sed 's/([^)]*)//g')
-    # shellcheck disable=SC2086 # one package a word
-    [ -z "$unmet" ] || install_missing $unmet
+# What a command that makes or enters a chroot needs first: root, for
+# mmdebstrap, unshare, mount and chroot.
+need_root() { # command
+    [ "$(id -u)" -eq 0 ] && return
+    echo "$1: needs root (its chroot is made by mmdebstrap and entered with unshare and chroot); run it as root or with sudo" >&2
+    exit 1
 }
 
 # A copy of the checkout with its uncommitted changes, without what builds
-# and tools leave in it, in OUT/tivlon-VERSION, OUT made anew; the
-# maintainer from DEBFULLNAME and DEBEMAIL, as Debian's tools take them.
+# and tools leave in it, in OUT/tivlon-VERSION, OUT made anew, its modes
+# the same under any umask; the maintainer from DEBFULLNAME and DEBEMAIL,
+# as Debian's tools take them. For Debian 13 the version gains +deb13u1,
+# which orders after Debian 12's, Standards-Version is its lintian's, and
+# its lintian is told why the metainfo names no homepage.
 # Prints the copy's path.
-deb_tree() { # out
-    local out=$1 version src placeholder maintainer
+deb_tree() { # out release
+    local out=$1 release=$2 version src placeholder maintainer
     version=$(dpkg-parsechangelog -l debian/changelog -S Version)
     src=$out/tivlon-$version
     rm -rf "$out"
@@ -120,6 +122,7 @@ deb_tree() { # out
     git ls-files -z --cached --others --exclude-standard |
         grep -zv -e '^web/node_modules/' |
         tar -c --null --no-recursion --ignore-failed-read -T - 2>/dev/null | tar -x -C "$src"
+    chmod -R u+rw,go-w,go+rX "$src"
     placeholder="Тивлон developers <tivlon@localhost>"
     if [ -n "${DEBEMAIL:-}" ]; then
         case $DEBEMAIL in
@@ -128,71 +131,117 @@ deb_tree() { # out
         esac
         # Given literally, whatever characters the setting holds.
         OLD=$placeholder NEW=$maintainer perl -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' \
-            "$src/debian/control" "$src/debian/changelog"
+            "$src/debian/control" "$src/debian/changelog" "$src/debian/copyright"
     else
         echo "build.sh: DEBEMAIL is unset, so the package names the placeholder maintainer $placeholder;" \
              "set DEBFULLNAME and DEBEMAIL to name a real one" >&2
     fi
+    if [ "$release" = trixie ]; then
+        perl -pi -e 's/^tivlon \(([^)]*)\) bookworm;/tivlon ($1+deb13u1) trixie;/ if $. == 1' "$src/debian/changelog"
+        perl -pi -e 's/^Standards-Version: .*/Standards-Version: 4.7.2/' "$src/debian/control"
+        # Its appstream warns of the homepage the project does not have
+        # yet, which the metainfo leaves out rather than name a false one.
+        printf '%s\n' '# No homepage yet: the metainfo names none rather than a false one.' \
+            'tivlon: appstream-metadata-validation-failed' >"$src/debian/tivlon.lintian-overrides"
+    fi
     echo "$src"
 }
 
-# The binary packages for an ARM architecture, cross-built with Debian's
-# cross toolchain in a bookworm chroot (cross/chroot.sh) into
-# ${TIVLON_DEB_DIR:-build-deb-ARCH}/, and checked: the unit tests under
-# qemu-user, lintian, a second build that makes the same .deb, and the
-# program under emulation against the build machine's.
-cross_deb() { # arch
-    local arch=$1 out src again root total=$SECONDS
+# The packages for one release and architecture, built in a clean chroot
+# of that release (cross/chroot.sh), cross-built with Debian's cross
+# toolchain for another architecture than the build machine's, into
+# ${TIVLON_DEB_DIR:-build-deb[-RELEASE][-ARCH]}/ (the source package too
+# for the build machine's), and checked: the unit tests (under qemu-user
+# for ARM), that release's lintian, for the build machine's architecture
+# the autopkgtests (cross/autopkgtest.sh), a second build that makes the
+# same .deb, and for Debian 12 on ARM the program under emulation against
+# the build machine's.
+chroot_deb() { # release arch
+    local release=$1 arch=$2 native out src again root total=$SECONDS deb said
+    local build=(dpkg-buildpackage -us -uc -j"$(nproc)")
+    native=$(dpkg --print-architecture)
+    need_root "build.sh deb $release $arch"
+    [ "$arch" = "$native" ] || build+=(-a "$arch" -Pcross -B)
     stage "setup"
     install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
     stage_done "setup"
 
-    stage "chroot for $arch"
-    root=$(cached "chroot-$arch" cross/chroot.sh "$arch")
-    stage_done "chroot for $arch"
+    stage "chroot for $release $arch"
+    root=$(cached "chroot-$release-$arch" cross/chroot.sh "$release" "$arch")
+    stage_done "chroot for $release $arch"
 
-    stage "cross build and unit tests under qemu-user"
-    out=${TIVLON_DEB_DIR:-build-deb-$arch}
-    src=$(deb_tree "$out")
+    stage "build and unit tests in the chroot"
+    out=${TIVLON_DEB_DIR:-$(deb_dir "$release" "$arch")}
+    src=$(deb_tree "$out" "$release")
     out=$(cd "$out" && pwd)
-    logged build.sh "$out/build.log" "dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$out" /build -- sh -c \
-        "cd /build/${src##*/} && dpkg-buildpackage -a $arch -Pcross -B -us -uc -j$(nproc)"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    logged build.sh "$out/build.log" "${build[*]} in the $release chroot" cross/run-in.sh "$root" --bind "$out" /build -- \
+        env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES="${DEB_BUILD_PROFILES:-}" \
+        sh -c 'cd "$1" && shift && "$@"' - "/build/${src##*/}" "${build[@]}"
     # What ctest ran and skipped, with the reasons the skipped ones give.
     grep -E 'tests passed|did not run|\(Skipped\)' "$out/build.log" || true
-    grep -h 'skipped under' "$src"/obj-*/Testing/Temporary/LastTest.log | sort -u || true
+    grep -h 'skipped under' "$src"/obj-*/Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
     ls "$out"/*.deb "$out"/*.changes
-    stage_done "cross build and unit tests under qemu-user"
+    stage_done "build and unit tests in the chroot"
 
     stage "lintian"
-    lintian_changes "$out"/tivlon_*_"$arch".changes
+    if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then
+        lintian_changes "$out"/tivlon_*_"$arch".changes
+    else
+        changes=$(cd "$out" && echo tivlon_*_"$arch".changes)
+        cross/run-in.sh "$root" --bind "$out" /build -- bash -c "$(declare -f lintian_changes); lintian_changes /build/$changes"
+    fi
     stage_done "lintian"
+
+    if [ "$arch" = "$native" ]; then
+        stage "autopkgtest"
+        cross/autopkgtest.sh "$root" "$out"/tivlon_*_"$arch".deb "$src"
+        stage_done "autopkgtest"
+    fi
 
     stage "again"
     # The same tree built again in another folder, its tests left out,
     # makes the same .deb byte for byte.
     again=$out-again
     # Its DEBEMAIL warning has been given once.
-    said=$(deb_tree "$again" 2>&1 >/dev/null) ||
-        { echo "build.sh deb $arch: the second copy of the tree was not made: $said" >&2; exit 1; }
+    said=$(deb_tree "$again" "$release" 2>&1 >/dev/null) ||
+        { echo "build.sh deb $release $arch: the second copy of the tree was not made: $said" >&2; exit 1; }
     again=$(cd "$again" && pwd)
-    logged build.sh "$again/build.log" "the second dpkg-buildpackage -a $arch in the chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- sh -c \
-        "cd /build-again/${src##*/} && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a $arch -Pcross,nocheck -B -us -uc -j$(nproc)"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    logged build.sh "$again/build.log" "the second ${build[*]} in the $release chroot" cross/run-in.sh "$root" --bind "$again" /build-again -- \
+        env DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES="nocheck${DEB_BUILD_PROFILES:+ $DEB_BUILD_PROFILES}" \
+        sh -c 'cd "$1" && shift && "$@"' - "/build-again/${src##*/}" "${build[@]}"
     for deb in "$out"/*.deb; do
         if ! cmp "$deb" "$again/${deb##*/}"; then
-            echo "build.sh deb $arch: two builds of ${deb##*/} differ" >&2
+            echo "build.sh deb $release $arch: two builds of ${deb##*/} differ" >&2
             exit 1
         fi
     done
     echo "two builds make the same $(cd "$out" && echo *.deb)"
     stage_done "again"
 
-    stage "the program under qemu-user"
-    logged build.sh "$out/host-build.log" "the build machine's tivlon, first_frame and chart_json" build dev tivlon first_frame chart_json
-    rm -rf "$out/root"
-    dpkg-deb -x "$out"/tivlon_*_"$arch".deb "$out/root"
-    cross/check-window.sh "$arch" "$root" "$out/root" build "$out/screenshots"
-    stage_done "the program under qemu-user"
+    if [ "$arch" != "$native" ] && [ "$release" = bookworm ]; then
+        stage "the program under qemu-user"
+        logged build.sh "$out/host-build.log" "the build machine's tivlon, first_frame and chart_json" build dev tivlon first_frame chart_json
+        rm -rf "$out/root"
+        dpkg-deb -x "$out"/tivlon_*_"$arch".deb "$out/root"
+        cross/check-window.sh "$arch" "$root" "$out/root" build "$out/screenshots"
+        stage_done "the program under qemu-user"
+    fi
+    for deb in "$out"/tivlon_*_"$arch".deb; do
+        echo "$release $arch: ${deb##*/}, $(stat -c %s "$deb") bytes; Depends: $(dpkg-deb --field "$deb" Depends)"
+    done
     echo "== all stages took $((SECONDS - total)) s"
+}
+
+# Where a release's packages for an architecture land: Debian 12's for
+# the build machine in build-deb/, for ARM in build-deb-ARCH/; Debian
+# 13's in build-deb-trixie[-ARCH]/.
+deb_dir() { # release arch
+    local dir=build-deb
+    [ "$1" = bookworm ] || dir+=-$1
+    [ "$2" = "$(dpkg --print-architecture)" ] || dir+=-$2
+    echo "$dir"
 }
 
 # lintian as a packager runs it, pedantic, on a .changes, no tag let pass
@@ -248,23 +297,16 @@ run)
     exec build/src/tivlon
     ;;
 deb)
-    arch=${2:-$(dpkg --print-architecture)}
-    if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-        # The source package and the binary one with its -dbgsym, from a
-        # copy of this tree, in ${TIVLON_DEB_DIR:-build-deb}/.
-        install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
-        install_build_depends
-        out=${TIVLON_DEB_DIR:-build-deb}
-        src=$(deb_tree "$out")
-        logged build.sh "$out/build.log" dpkg-buildpackage in_dir "$src" dpkg-buildpackage -us -uc -j"$(nproc)"
-        ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
-        exit 0
-    fi
+    # [RELEASE] [ARCH]: Debian 12 and the build machine's architecture
+    # unless named.
+    release=bookworm arch=$(dpkg --print-architecture)
+    case ${2:-} in bookworm | trixie) release=$2; shift ;; esac
+    arch=${2:-$arch}
     case $arch in
-    arm64 | armhf) ;;
-    *) echo "build.sh deb: no cross-build for $arch; arm64 and armhf are" >&2; exit 2 ;;
+    amd64 | arm64 | armhf) ;;
+    *) echo "build.sh deb: no build for $arch; amd64, arm64 and armhf are" >&2; exit 2 ;;
     esac
-    cross_deb "$arch"
+    chroot_deb "$release" "$arch"
     ;;
 test)
     total=$SECONDS
@@ -481,45 +523,54 @@ web)
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 deb-install)
-    # The ARM package of build-deb-ARCH/ (built first when it is missing)
-    # as a school's computer takes it (cross/check-install.sh), in a minimal
-    # system whose programs the kernel runs through qemu-user: cross/binfmt.sh
-    # registers the entry for the check when the machine has none.
+    # The package of one release and architecture (built first when it is
+    # missing) as a school's computer takes it (cross/check-install.sh), in
+    # a minimal system of that release and architecture, whose ARM programs
+    # the kernel runs through qemu-user: cross/binfmt.sh registers the entry
+    # for the check when the machine has none.
+    release=bookworm
+    case ${2:-} in bookworm | trixie) release=$2; shift ;; esac
     arch=${2:-}
     case $arch in
-    arm64 | armhf) ;;
-    *) echo "build.sh deb-install: arm64 or armhf, not '$arch'" >&2; exit 2 ;;
+    amd64 | arm64 | armhf) ;;
+    *) echo "build.sh deb-install: [bookworm | trixie] amd64, arm64 or armhf, not '$arch'" >&2; exit 2 ;;
     esac
+    need_root "build.sh deb-install $release $arch"
     total=$SECONDS
     stage "setup"
     install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
     stage_done "setup"
-    out=${TIVLON_DEB_DIR:-build-deb-$arch}
+    out=${TIVLON_DEB_DIR:-$(deb_dir "$release" "$arch")}
     debs=("$out"/tivlon_*_"$arch".deb)
     if [ ! -f "${debs[0]}" ]; then
-        echo "build.sh deb-install: no package in $out/, so ./build.sh deb $arch first"
-        (trap stage_failed EXIT; cross_deb "$arch")
+        echo "build.sh deb-install: no package in $out/, so ./build.sh deb $release $arch first"
+        (trap stage_failed EXIT; chroot_deb "$release" "$arch")
         debs=("$out"/tivlon_*_"$arch".deb)
     fi
-    stage "chroot for $arch"
-    # The cross-building chroot holds the emulator, Debian's qemu-user-static.
-    root=$(cached "chroot-$arch" cross/chroot.sh "$arch")
-    stage_done "chroot for $arch"
     # The inner shell, which runs while the binfmt entry is there, stages
     # and caches as this script does.
     export -f stage stage_done stage_failed cached
     export CACHE
     # shellcheck disable=SC2016 # expanded by the inner shell
-    cross/binfmt.sh "$arch" "$root" bash -euo pipefail -c '
+    check='
         trap stage_failed EXIT
-        arch=$1 deb=$2 out=$3
-        stage "minimal $arch system"
-        system=$(cached "install-chroot-$arch" cross/install-chroot.sh "$arch")
-        stage_done "minimal $arch system"
-        stage "install, start and purge"
+        release=$1 arch=$2 deb=$3 out=$4
+        stage "minimal $release $arch system"
+        system=$(cached "install-chroot-$release-$arch" cross/install-chroot.sh "$release" "$arch")
+        stage_done "minimal $release $arch system"
+        stage "install, start, click and purge"
         cross/check-install.sh "$arch" "$system" "$deb" "$out"
-        stage_done "install, start and purge"
-    ' - "$arch" "${debs[0]}" "$out/install-check"
+        stage_done "install, start, click and purge"
+    '
+    if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+        bash -euo pipefail -c "$check" - "$release" "$arch" "${debs[0]}" "$out/install-check"
+    else
+        stage "chroot for $release $arch"
+        # The cross-building chroot holds the emulator, Debian's qemu-user-static.
+        root=$(cached "chroot-$release-$arch" cross/chroot.sh "$release" "$arch")
+        stage_done "chroot for $release $arch"
+        cross/binfmt.sh "$arch" "$root" bash -euo pipefail -c "$check" - "$release" "$arch" "${debs[0]}" "$out/install-check"
+    fi
     echo "== all stages took $((SECONDS - total)) s"
     ;;
 packages)
@@ -533,16 +584,20 @@ packages)
     stage_done "setup"
     ;;
 caches)
-    # What windows and web, and deb for the ARM architectures named, make
-    # first into the machine's cache, where those commands find it; their
-    # packages must be there (./build.sh packages ARCH...).
+    # What windows and web, and deb for the architectures named (ARCH for
+    # Debian 12, RELEASE/ARCH for another), make first into the machine's
+    # cache, where those commands find it; their packages must be there
+    # (./build.sh packages ARCH...).
     # The chroots first: they are made while the tests hold most of the
     # processor, and are done before the tests are; made beside the Qts,
-    # they slowed them by as much as they gained.
-    for arch in "${@:2}"; do
-        stage "chroot for $arch"
-        cached "chroot-$arch" cross/chroot.sh "$arch" >/dev/null
-        stage_done "chroot for $arch"
+    # they slowed them by as much as they gained. Debian 12's for the build
+    # machine first, which the tests' package check builds in.
+    for item in "$(dpkg --print-architecture)" "${@:2}"; do
+        release=bookworm arch=$item
+        case $item in */*) release=${item%/*} arch=${item#*/} ;; esac
+        stage "chroot for $release $arch"
+        cached "chroot-$release-$arch" cross/chroot.sh "$release" "$arch" >/dev/null
+        stage_done "chroot for $release $arch"
     done
     stage "Qt for Windows"
     cached qt-windows windows/build-qt.sh >/dev/null
@@ -552,7 +607,7 @@ caches)
     stage_done "Qt for wasm"
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [arm64 | armhf] | ./build.sh deb-install (arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH...]" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh deb [bookworm | trixie] [amd64 | arm64 | armhf] | ./build.sh deb-install [bookworm | trixie] (amd64 | arm64 | armhf) | ./build.sh windows | ./build.sh web | ./build.sh packages [ARCH...] | ./build.sh caches [ARCH | RELEASE/ARCH...]" >&2
     exit 2
     ;;
 esac

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The package as a school's computer takes it: in a throwaway copy of a
-# minimal system of its architecture (cross/install-chroot.sh), brought up
-# to date, where every program runs under qemu-user (run it under
-# cross/binfmt.sh). What `apt-get install ./tivlon_VERSION_ARCH.deb` would
+# minimal system of its release and architecture (cross/install-chroot.sh),
+# brought up to date, where an ARM program runs under qemu-user (run it
+# under cross/binfmt.sh). What `apt-get install ./tivlon_VERSION_ARCH.deb` would
 # bring from Debian's archive with it is installed first, marked as
 # installed automatically, and then the package itself with that very
 # command; `tivlon`, started from its desktop entry by an ordinary user,
-# opens its window on an Xvfb of this check's own, which is grabbed and
-# then closed as the session's end closes it (SIGTERM); then
+# opens its window on an Xvfb of this check's own, which is grabbed, takes
+# a click on "Событие 1" that writes the step in the journal, and is then
+# closed as the session's end closes it (SIGTERM); then
 # `apt-get purge tivlon` and `apt-get autoremove --purge`.
 #
 # Nothing of the package may be left: after the purge no path that
@@ -171,6 +172,24 @@ if [ "$colours" -lt 16 ]; then
     say "the window holds $colours colours only: it drew nothing ($out/$arch-installed.png)"
     exit 1
 fi
+# A click on "Событие 1" writes the step to state 2 in the journal, which
+# is copied as a person copies it: a click into it, Ctrl+A, Ctrl+C.
+step='Автомат App изменил состояние на состояние 2'
+xdotool mousemove --window "$window" 612 31 click 1
+said=
+for _ in $(seq 60); do
+    xdotool mousemove --window "$window" 300 400 click 1
+    xdotool key --window "$window" ctrl+a ctrl+c
+    said=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || true
+    ! grep -qF "$step" <<<"$said" || break
+    sleep 1
+done
+if ! grep -qF "$step" <<<"$said"; then
+    say "after a click on \"Событие 1\" the journal holds no \"$step\" in 60 s; it holds: $said"
+    exit 1
+fi
+printf '%s\n' "$said" >"$out/journal.txt"
+say "a click on \"Событие 1\" wrote the step to state 2 ($out/journal.txt)"
 kill -TERM "$program"
 # One that does not close is killed 30 s later.
 (sleep 30; kill -KILL "$program") </dev/null >/dev/null 2>&1 &
@@ -238,7 +257,19 @@ if ! cmp -s "$out/packages-dependencies.txt" "$out/packages-purged.txt"; then
     diff "$out/packages-dependencies.txt" "$out/packages-purged.txt" | sed -n 's/^</-/p; s/^>/+/p' >&2
     failed=1
 fi
-if ! cmp -s "$out/packages-before.txt" "$out/packages-after.txt"; then
+# Debian 13's apt keeps a package marked Protected (systemd, which came
+# with Qt's libraries) and what it needs: those, all of them brought by
+# the dependencies, are listed, not counted against the package.
+comm -13 "$out/packages-before.txt" "$out/packages-after.txt" >"$out/packages-kept.txt"
+# shellcheck disable=SC2016 # dpkg-query's format
+protected=$(xargs -r "$here/run-in.sh" "$root" dpkg-query -W -f='${Package} ${Protected}\n' <"$out/packages-kept.txt" |
+    awk '$2 == "yes" { print $1 }' | tr '\n' ' ')
+if [ -n "$protected" ] && [ -z "$(comm -23 "$out/packages-before.txt" "$out/packages-after.txt")" ] &&
+    ! grep -qx tivlon "$out/packages-kept.txt" &&
+    [ -z "$(sed 's/:.*//' "$out/dependencies.txt" | sort -u | comm -13 - "$out/packages-kept.txt")" ]; then
+    say "after apt-get autoremove --purge apt keeps $(wc -l <"$out/packages-kept.txt") packages that came with the" \
+        "dependencies, for the protected $protected: $(tr '\n' ' ' <"$out/packages-kept.txt")"
+elif ! cmp -s "$out/packages-before.txt" "$out/packages-after.txt"; then
     say "after apt-get autoremove --purge the installed packages are not those of the start (- gone, + still there):"
     diff "$out/packages-before.txt" "$out/packages-after.txt" | sed -n 's/^</-/p; s/^>/+/p' >&2
     failed=1
@@ -263,8 +294,8 @@ else
     say "in the user's home the program wrote nothing"
 fi
 [ "$failed" -eq 0 ] || exit 1
-say "$arch: installed with $(wc -l <"$out/dependencies.txt") packages from Debian, started under emulation," \
+say "$arch: installed with $(wc -l <"$out/dependencies.txt") packages from Debian, started, clicked," \
     "closed, purged: none of its $(wc -l <"$out/tivlon-files.txt") paths left, the file list as before it" \
-    "($(wc -l <"$out/files-purged.txt") paths), and after autoremove the $(wc -l <"$out/packages-after.txt")" \
-    "packages of the start, $(wc -l <"$out/files-differ-autoremoved.txt") paths differing, listed above;" \
+    "($(wc -l <"$out/files-purged.txt") paths), and after autoremove the packages of the start" \
+    "(or those and what apt keeps, listed above), $(wc -l <"$out/files-differ-autoremoved.txt") paths differing, listed above;" \
     "screenshot $out/$arch-installed.png"

@@ -75,17 +75,31 @@ same() { # a.png b.png
     return 1
 }
 
-# The program's window, once it has one; fails saying what the display
-# holds when none comes in 60 seconds.
-window() {
-    local w
-    for _ in $(seq 300); do
+# The program's window, once it has one. Under emulation on a busy machine
+# the start may take minutes, so the wait is on the program: it ends when
+# the program has ended, or has used no processor time for 60 seconds
+# without a window, and then says what the program and the display were.
+window() { # pid log
+    local w stat ticks last=-1 still=0 waited=0
+    while :; do
         w=$(xdotool search --onlyvisible --name '^Тивлон$' 2>/dev/null | head -1) || true
         [ -z "$w" ] || { echo "$w"; return 0; }
+        stat=$(cat "/proc/$1/stat" 2>/dev/null) || stat=
+        # Past the command's name in brackets: the state, then utime and stime.
+        read -r -a stat <<<"${stat##*) }"
+        if [ "${#stat[@]}" -lt 13 ] || [ "${stat[0]}" = Z ]; then
+            echo "check-window: the program ended after $((waited / 5)) s without a window; it said: $(cat "$2")" >&2
+            return 1
+        fi
+        ticks=$((stat[11] + stat[12]))
+        if [ "$ticks" = "$last" ]; then still=$((still + 1)); else still=0 last=$ticks; fi
+        if [ "$still" -ge 300 ]; then
+            echo "check-window: no window named Тивлон after $((waited / 5)) s; the program, in state ${stat[0]}, has used no processor time for 60 s ($ticks ticks in all); the display holds $(xwininfo -root -tree | grep -c '^ *0x') windows; it said: $(cat "$2")" >&2
+            return 1
+        fi
         sleep 0.2
+        waited=$((waited + 1))
     done
-    echo "check-window: no window named Тивлон in 60 s; the display holds: $(xwininfo -root -tree | grep -c '^ *0x') windows" >&2
-    return 1
 }
 
 # The window once it stops changing: two grabs half a second apart that
@@ -147,7 +161,7 @@ drive() { # name run-function
     "$2" &
     pid=$!
     pids+=("$pid")
-    w=$(window)
+    w=$(window "$pid" "$tmp/$name.log")
     settled "$w" "$out/$name-before.png"
     xdotool mousemove --window "$w" 612 31 click 1
     # The click taken, and the walk to house 2 over.

@@ -93,6 +93,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     // Qt makes a control's accessible interface as soon as the control is
     // named, so this comes before the form's controls exist.
     InstallAccessibility();
+    // The window's role too: the form's title makes its interface.
+    SetAccessibleRole(this, QAccessible::Window);
     BuildForm();
     NameForScreenReaders();
     ShowScene();
@@ -122,7 +124,6 @@ void TMainForm::BuildForm()
 
 void TMainForm::NameForScreenReaders()
 {
-    SetAccessibleRole(this, QAccessible::Window);
     // The bevel only frames the list's caption: a screen reader passes it by.
     SetAccessibleRole(Bevel1, QAccessible::Client);
     SetAccessibleRole(ViewImage, QAccessible::Graphic, QStringLiteral("Диаграмма состояний"));

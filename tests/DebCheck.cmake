@@ -1,5 +1,5 @@
 # Makes the packages as Debian would (./build.sh deb: dpkg-buildpackage
-# from debian/) and checks them as a packager does: lintian, pedantic, on
+# from debian/ in a clean Debian 12 chroot) and checks them as a packager does: lintian, pedantic, on
 # the .changes, source and binary alike, with no tag left (errors,
 # warnings, info and pedantic ones); the dependencies, Qt's libraries as
 # found from the binary and the packages the program reads at run time;
@@ -86,16 +86,9 @@ if(NOT magic LESS 0)
     message(FATAL_ERROR "the packaged binary carries a Qt translation")
 endif()
 
-# The same tree built again in another folder, its tests left out, makes
-# the same .deb byte for byte.
-set(again "${SOURCE_DIR}/build-deb-again")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env TIVLON_DEB_DIR=${again} DEB_BUILD_OPTIONS=nocheck
-                        DEB_BUILD_PROFILES=nocheck "${SOURCE_DIR}/build.sh" deb
-                WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE said ERROR_VARIABLE said)
-if(rc)
-    message(FATAL_ERROR "./build.sh deb again: ${said}")
-endif()
-file(GLOB deb2 "${again}/tivlon_*_amd64.deb")
+# ./build.sh deb built the same tree again in another folder, its tests
+# left out, and found the same .deb byte for byte.
+file(GLOB deb2 "${SOURCE_DIR}/build-deb-again/tivlon_*_amd64.deb")
 execute_process(COMMAND cmp ${deb} ${deb2} RESULT_VARIABLE differ OUTPUT_VARIABLE said)
 if(differ)
     message(FATAL_ERROR "two builds of the package differ: ${said}")

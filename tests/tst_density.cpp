@@ -1,6 +1,8 @@
 // The window moved to a screen of another density: what it drew for the
 // old one is drawn anew for the new one, as a window started there draws it.
-// The screens of screens.json: at density 1, 2 and 1.5.
+// The screens of screens.json, at density 1, 2 and 1.5 by Qt's own scaling
+// (QT_SCREEN_SCALE_FACTORS), as on X11: Qt 6.8's offscreen platform gives
+// its windows density 1 whatever its screens say.
 
 #include "AutomataUnit.h"
 #include "Fixture.h"
@@ -28,10 +30,13 @@ private slots:
 
 namespace {
 
-// Moves the window to the screen and waits until its widgets paint there.
+// Moves the window to the same place on the screen, and waits until its
+// widgets paint there.
 void MoveTo(const Window &w, QScreen *screen)
 {
+    const QPoint place = w->pos() - w->screen()->geometry().topLeft();
     w->windowHandle()->setScreen(screen);
+    w->move(screen->geometry().topLeft() + place);
     QTRY_VERIFY2(w->Checks->devicePixelRatioF() == screen->devicePixelRatio(),
                  qPrintable(QStringLiteral("the list is at density %1 on a screen at %2")
                                 .arg(w->Checks->devicePixelRatioF())

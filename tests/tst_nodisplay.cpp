@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +52,47 @@ QProcessEnvironment Environment(const QTemporaryDir &runtime, const QStringList 
             e.remove(entry);
     }
     return e;
+}
+
+// Who holds the X display's sockets, the abstract one that Xlib and xcb try
+// first and the one in /tmp/.X11-unix: the process named, or another. A
+// chroot's X server shares the abstract names of this machine.
+QString SocketHolders(const QString &number, qint64 pid)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return QStringLiteral("no /proc/net/unix");
+    QStringList inodes[2];
+    const QByteArray names[2] = {"@/tmp/.X11-unix/X" + number.toLatin1(), "/tmp/.X11-unix/X" + number.toLatin1()};
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        for (int k = 0; k < 2; ++k)
+            if (f.size() >= 8 && f[7] == names[k])
+                inodes[k] << QString::fromLatin1(f[6]);
+    }
+    QStringList own;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+        own << QFile::symLinkTarget(fds.filePath(fd)).section(u'[', 1).section(u']', 0, 0);
+    QStringList said;
+    for (int k = 0; k < 2; ++k) {
+        QStringList holders;
+        for (const QString &inode : std::as_const(inodes[k]))
+            holders << (own.contains(inode) ? QStringLiteral("the stopped server") : QStringLiteral("another process"));
+        said << QStringLiteral("%1 held by %2").arg(QString::fromLatin1(names[k]),
+                                                     holders.isEmpty() ? QStringLiteral("none") : holders.join(u','));
+    }
+    return said.join(QStringLiteral("; "));
+}
+
+// A process's state as the kernel tells it: T when stopped.
+QString ProcessState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QStringLiteral("gone");
+    const QByteArray line = stat.readAll();
+    return QString::fromLatin1(line.mid(line.lastIndexOf(')') + 2, 1));
 }
 
 // Where each thread of a process is, as the kernel tells: its state and
@@ -158,6 +200,11 @@ void TestNoDisplay::stoppedDisplay()
         QSKIP("no Xvfb to stop");
     QProcess server;
     server.setStandardErrorFile(QProcess::nullDevice()); // it tells of the displays it passes by
+    // In a process group of its own: the kernel continues every stopped
+    // process of a group that its last link to the rest of the session
+    // leaves (a shell or build step above the test that ends meanwhile),
+    // which would wake the server and let the program in.
+    server.setChildProcessModifier([] { ::setpgid(0, 0); });
     server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
     QVERIFY(server.waitForStarted());
     QByteArray number;
@@ -176,7 +223,8 @@ void TestNoDisplay::stoppedDisplay()
     p.start(program, {});
     if (!p.waitForFinished(40000))
         QFAIL(qPrintable("still running after 40 s, its errors so far: \"" + QString::fromLocal8Bit(p.readAllStandardError())
-                         + "\"; " + Threads(p.processId())));
+                         + "\"; " + Threads(p.processId()) + "; the server is in state " + ProcessState(server.processId())
+                         + "; the display's sockets: " + SocketHolders(QString::fromLatin1(number.trimmed()), server.processId())));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
@@ -196,16 +244,15 @@ void TestNoDisplay::heldMessage_data()
 
 void TestNoDisplay::heldMessage()
 {
-    // A runtime folder that others may read makes Qt warn while the
-    // platform starts, and the window opens all the same.
+    // A rounding policy Qt does not know makes it warn while the platform
+    // starts, in the same words on Qt 6.4 and 6.8, and the window opens all
+    // the same.
     QFETCH(QString, pattern);
     QFETCH(QString, prefix);
     QTemporaryDir runtime;
-    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                      | QFile::ExeOther));
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    e.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Sideways"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (pattern.isEmpty())
         e.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
@@ -233,8 +280,8 @@ void TestNoDisplay::heldMessage()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     err += p.readAllStandardError();
-    const QString warning = QStringLiteral("QStandardPaths: wrong permissions on runtime directory %1, 0755 instead of 0700")
-                                .arg(runtime.path());
+    const QString warning = QStringLiteral("Unknown scale factor rounding policy: Sideways. Supported values are: "
+                                           "Round, Ceil, Floor, RoundPreferFloor, PassThrough.");
     QCOMPARE(QString::fromLocal8Bit(err), prefix + warning + u'\n');
 }
 
