@@ -23,6 +23,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openb
 # last two in windows on Xvfb (node and npm run them, and npm brings their
 # one package, puppeteer-core, with no browser of its own).
 WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev xz-utils nodejs)
+# What a screen reader hears from the page, recorded on the tests' own
+# accessibility bus.
+WEB_PACKAGES+=(dbus at-spi2-core python3-pyatspi)
 # Cross-building for ARM: mmdebstrap makes the build chroot, debootstrap the
 # system the package is installed in; Xvfb, xdotool,
 # xclip, ImageMagick and jq drive and compare the program under emulation.
@@ -450,7 +453,7 @@ web)
     # Each engine on its own, so that each has its time: every test in
     # Chromium, the files with cases for the other engines in those.
     multi=(test/start.test.mjs test/walk.test.mjs test/panel.test.mjs test/host.test.mjs
-        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs)
+        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs test/screenreader.test.mjs)
     for engine in chromium firefox webkit; do
         stage "browser tests, $engine"
         (
