@@ -16,6 +16,8 @@ import { serve } from './support/server.mjs';
 let bus;
 let server;
 before(async () => {
+    if (engines(['chromium', 'firefox']).length === 0)
+        return;
     bus = await desktopBus();
     server = await serve(SITE);
 });
