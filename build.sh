@@ -31,6 +31,8 @@ WEB_PACKAGES+=(dbus at-spi2-core python3-pyatspi)
 # xclip, ImageMagick and jq drive and compare the program under emulation.
 CROSS_PACKAGES=(mmdebstrap debootstrap lintian xvfb xdotool xclip x11-utils imagemagick jq)
 TEST_PACKAGES=(libxcb-xfixes0-dev xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
+# What a screen reader hears from the window, over the test's own AT-SPI bus.
+TEST_PACKAGES+=(dbus at-spi2-core python3-pyatspi)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

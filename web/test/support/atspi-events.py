@@ -24,6 +24,7 @@ EVENTS = [
     'object:state-changed:checked',
     'object:property-change:accessible-name',
     'object:property-change:accessible-value',
+    'object:property-change:accessible-description',
     'object:value-changed',
     'object:announcement',
     'window:activate',
