@@ -228,10 +228,11 @@ void Described(QAccessibleInterface *node, QStringList &said)
 }
 
 // The lines a turn of the event loop wrote into the read-only journal, and
-// the state after them, as the journal's description. Orca speaks a change
-// of the focused object's description, where it keeps silent on text that
-// no key of the user's typed; the journal is the one control that takes
-// the keyboard, so it has it whenever the window has.
+// the state after them, told as a notification that shows: Orca speaks a
+// notification as it shows, where it keeps silent on text that no key of
+// the user's typed, and Qt 6.4 hands a changed name or description to the
+// bus as an object, which Orca cannot speak. The notification has no size,
+// so nothing of it is drawn, and takes no focus.
 class TStepAnnouncer : public QObject
 {
 public:
@@ -270,10 +271,19 @@ private:
         if (QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_journal->window()))
             said.append(SceneText(FindScene(window)));
         said.removeAll(QString());
-        m_journal->setAccessibleDescription(said.join(u'\n'));
+        if (!m_notice) {
+            m_notice = new QWidget(m_journal);
+            m_notice->setGeometry(0, 0, 0, 0);
+            m_notice->setFocusPolicy(Qt::NoFocus);
+            SetAccessibleRole(m_notice, QAccessible::Notification, QStringLiteral(" "));
+        }
+        m_notice->hide();
+        m_notice->setAccessibleName(said.join(u'\n'));
+        m_notice->show();
     }
 
     QPlainTextEdit *m_journal;
+    QPointer<QWidget> m_notice;
     int m_told = 0; // the journal's lines told so far
     bool m_scheduled = false;
 };

@@ -15,9 +15,10 @@ class QWidget;
 // - a list widget's items are check boxes: their tick is their checked
 //   state, a change of it is announced, and the toggle action ticks or
 //   unticks them as a click on the box does, while the list takes input.
-// - the read-only journal's description is what the last turn of the event
-//   loop wrote into it, then the state, so that a screen reader speaks each
-//   step as it comes while the journal keeps the keyboard.
+// - what a turn of the event loop wrote into the read-only journal, then
+//   the state, is a notification shown in the journal (of no size, taking
+//   no focus), so that a screen reader speaks each step as it comes while
+//   the journal keeps the keyboard.
 // The interfaces are made on demand, when an assistive technology or a
 // test asks for them.
 void InstallAccessibility();

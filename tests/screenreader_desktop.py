@@ -4,9 +4,9 @@
 # (Debian's xvfb, dbus, at-spi2-core and python3-pyatspi): at start the
 # journal's start-up lines and the state; after "Событие 1", pressed as a
 # screen reader presses it, the step's lines in the journal's order and the
-# new state, as a change of the description of the journal, which keeps
-# the keyboard (Orca speaks that change for the focused object); an
-# unticked kind of line is left out of what is said as of the journal.
+# new state, as a notification that shows (Orca speaks one as it shows),
+# while the journal keeps the keyboard; an unticked kind of line is left out
+# of what is said as it is of the journal.
 #   screenreader_desktop.py TIVLON
 
 import os
@@ -90,11 +90,10 @@ def main():
                         'org.freedesktop.DBus.Properties.Set', 'string:org.a11y.Status', f'string:{prop}',
                         'variant:boolean:true'], check=True, stdout=subprocess.DEVNULL)
     heard = []
-    # A description as the event hands it on, read from its object.
-    listener = Atspi.EventListener.new(lambda e: heard.append(
-        (e.type, e.source.get_name() if e.source else '', e.source.get_description() if e.source else None)))
-    for name in ('object:property-change:accessible-description', 'object:state-changed:focused'):
-        listener.register(name)
+    # Each notification shown, by what it says.
+    listener = Atspi.EventListener.new(lambda e: e.detail1 and e.source and e.source.get_role_name() == 'notification'
+                                       and heard.append(e.source.get_name()))
+    listener.register('object:state-changed:showing')
     program = subprocess.Popen([PROGRAM])
     try:
         desktop = Atspi.get_desktop(0)
@@ -104,9 +103,6 @@ def main():
         journal = wait_for(lambda: find(app, lambda n: n.get_role_name() == 'text' and n.get_name() == 'Журнал работы'),
                            10, lambda: 'no journal in the tree')
         scene = find(app, lambda n: n.get_role_name() == 'panel' and n.get_name() == 'Главное окно')
-
-        def described():
-            return journal.get_description() or ''
 
         def lines():
             return [l for l in text(journal).split('\n') if l]
@@ -119,8 +115,13 @@ def main():
             return '. '.join(parts)
 
         start = wait_for(lambda: len(lines()) >= 10 and lines(), 10, lambda: f'the start-up lines: {lines()}')
-        wait_for(lambda: described() == '\n'.join(start + [state()]), 10,
-                 lambda: f'at start, the journal is described as {described()!r}, not as its start-up lines and the state')
+        # The first may show before the program hears that anyone listens:
+        # it is read where it stands.
+        want = '\n'.join(start + [state()])
+        notice = lambda: find(app, lambda n: n.get_role_name() == 'notification')
+        wait_for(lambda: notice() and notice().get_name() == want, 10,
+                 lambda: f'at start, the notification says {notice() and notice().get_name()!r}, '
+                 'not the start-up lines and the state')
         focused = journal.get_state_set().contains(Atspi.StateType.FOCUSED)
 
         def step(button, what):
@@ -132,9 +133,8 @@ def main():
             Atspi.Action.do_action(target.get_action_iface(), 0)
             wait_for(lambda: len(lines()) > len(had), 10, lambda: f'{button} wrote nothing')
             want = '\n'.join(lines()[len(had):] + [state()])
-            said = lambda: [d for (t, n, d) in heard[told:] if t.endswith('accessible-description') and n == 'Журнал работы']
-            wait_for(lambda: want in said(), 10,
-                     lambda: f'{what}: the journal was described as {said()!r}, not as {want!r}')
+            wait_for(lambda: want in heard[told:], 10,
+                     lambda: f'{what}: the notifications said {heard[told:]!r}, not {want!r}')
             return lines()[len(had):]
 
         first = step('Событие 1', 'after "Событие 1"')
