@@ -455,7 +455,7 @@ web)
     # Each engine on its own, so that each has its time: every test in
     # Chromium, the files with cases for the other engines in those.
     multi=(test/start.test.mjs test/walk.test.mjs test/panel.test.mjs test/host.test.mjs
-        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs test/screenreader.test.mjs)
+        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs test/screenreader.test.mjs test/axe.test.mjs)
     for engine in chromium firefox webkit; do
         stage "browser tests, $engine"
         (
