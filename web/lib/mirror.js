@@ -87,6 +87,19 @@ mergeInto(LibraryManager.library, {
             // Right after the canvas, which has the focus as the page opens:
             // the page's Tab goes from it to the window's controls.
             canvas.parentNode.insertBefore(root, canvas.nextSibling);
+            // Qt makes the canvas editable for the clipboard's events alone,
+            // which reach a focused canvas as well: a tap raises no on-screen
+            // keyboard, and a screen reader meets the window as an
+            // application, not as a text to edit.
+            canvas.removeAttribute('contenteditable');
+            canvas.setAttribute('inputmode', 'none');
+            canvas.setAttribute('role', 'application');
+            // Qt's own text box for an on-screen keyboard, off the page,
+            // where Android's screen reader would land on it unnamed.
+            document.querySelectorAll('body > input[type=text]').forEach(function (input) {
+                input.setAttribute('aria-label', 'Ввод с клавиатуры в окно Тивлона');
+                input.tabIndex = -1;
+            });
             // Qt keeps the browser from moving the focus on a press in the
             // canvas: a press in the window gives the keyboard back to it.
             canvas.addEventListener('pointerdown', function () {
