@@ -12,9 +12,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { desktopBus, launchChromiumOn } from './support/atspi.mjs';
+import { browserOn, desktopBus, rows, state, unlocked } from './support/atspi.mjs';
 import { Tivlon, waitFor } from './support/app.mjs';
-import { engines, launch } from './support/engines.mjs';
+import { engines } from './support/engines.mjs';
 import { SITE } from './support/session.mjs';
 import { serve } from './support/server.mjs';
 
@@ -86,21 +86,6 @@ async function startOrca() {
     };
 }
 
-async function browserFor(engine) {
-    if (engine === 'chromium')
-        return launchChromiumOn(bus.env);
-    Object.assign(process.env, {
-        DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS, GNOME_ACCESSIBILITY: '1',
-    });
-    return launch(engine);
-}
-
-const rows = (t) => t.page.evaluate(() =>
-    [...document.querySelectorAll('#mirror [role=log] > div > div')].map((r) => r.textContent));
-const state = (t) => t.page.$eval('#mirror [role=status]', (s) => s.textContent);
-const unlocked = (t) => t.page.evaluate(() =>
-    [...document.querySelectorAll('#mirror button')].every((b) => b.getAttribute('aria-disabled') !== 'true'));
-
 // Waits for what Orca says from its n-th utterance on to hold an utterance
 // that satisfies the check; fails with what it said.
 async function speaks(orca, n, check, what) {
@@ -114,7 +99,7 @@ for (const engine of ENGINES) {
         const orca = await startOrca();
         // Orca listens once it says so.
         await speaks(orca, 0, (u) => u === 'Screen reader on.', 'that it is on');
-        const browser = await browserFor(engine);
+        const browser = await browserOn(bus, engine);
         try {
             const t = await Tivlon.open(browser, server.url);
             assert.equal(t.state, 'running', t.console.join('\n'));

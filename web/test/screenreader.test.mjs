@@ -7,8 +7,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { desktopBus, launchChromiumOn } from './support/atspi.mjs';
-import { launch, engines } from './support/engines.mjs';
+import { browserOn, desktopBus, rows, state, unlocked } from './support/atspi.mjs';
+import { engines } from './support/engines.mjs';
 import { Tivlon, waitFor } from './support/app.mjs';
 import { SITE } from './support/session.mjs';
 import { serve } from './support/server.mjs';
@@ -41,22 +41,6 @@ function heard(from) {
     return said;
 }
 
-async function browserFor(engine) {
-    if (engine === 'chromium')
-        return launchChromiumOn(bus.env);
-    // engines.mjs starts Firefox with this process's environment.
-    Object.assign(process.env, {
-        DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS, GNOME_ACCESSIBILITY: '1',
-    });
-    return launch(engine);
-}
-
-const rows = (t) => t.page.evaluate(() =>
-    [...document.querySelectorAll('#mirror [role=log] > div > div')].map((r) => r.textContent));
-const state = (t) => t.page.$eval('#mirror [role=status]', (s) => s.textContent);
-const unlocked = (t) => t.page.evaluate(() =>
-    [...document.querySelectorAll('#mirror button')].every((b) => b.getAttribute('aria-disabled') !== 'true'));
-
 // Waits until the live regions have said what is wanted from the event
 // given on, after what the loader's line said first, if given; fails with
 // what they said.
@@ -72,7 +56,7 @@ async function hears(from, want, what, loading = /^$/) {
 
 for (const engine of engines(['chromium', 'firefox'])) {
     test(`${engine}: the start-up lines and the state, then each step's lines in the journal's order and the state, the unticked kinds silent`, async () => {
-        const browser = await browserFor(engine);
+        const browser = await browserOn(bus, engine);
         try {
             const start = bus.recorder.events.length;
             const t = await Tivlon.open(browser, server.url);

@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import { chromiumPath } from './browser.mjs';
+import { launch } from './engines.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 
@@ -130,3 +131,21 @@ export async function launchChromiumOn(env) {
     browser.engine = 'chromium';
     return browser;
 }
+
+// The engine's browser on the bus: Chromium as above, Firefox as engines.mjs
+// starts it, with this process's environment.
+export function browserOn(bus, engine) {
+    if (engine === 'chromium')
+        return launchChromiumOn(bus.env);
+    Object.assign(process.env, {
+        DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS, GNOME_ACCESSIBILITY: '1',
+    });
+    return launch(engine);
+}
+
+// The mirror's journal rows, its state, and whether its panel takes input.
+export const rows = (t) => t.page.evaluate(() =>
+    [...document.querySelectorAll('#mirror [role=log] > div > div')].map((r) => r.textContent));
+export const state = (t) => t.page.$eval('#mirror [role=status]', (s) => s.textContent);
+export const unlocked = (t) => t.page.evaluate(() =>
+    [...document.querySelectorAll('#mirror button')].every((b) => b.getAttribute('aria-disabled') !== 'true'));
