@@ -22,15 +22,20 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 openb
 # the installed app's icons, and the three engines its tests run in:
 # Chromium, Firefox ESR and WebKitGTK's WebDriver with its MiniBrowser, the
 # last two in windows on Xvfb (node and npm run them, and npm brings their
-# one package, puppeteer-core, with no browser of its own); nginx and Apache
-# to serve the site in the tests as Debian configures them, zip for the
-# site's download.
+# two packages, puppeteer-core with no browser of its own and axe-core);
+# nginx and Apache to serve the site in the tests as Debian configures them,
+# zip for the site's download.
 WEB_PACKAGES=(emscripten patch python3-fonttools brotli librsvg2-bin chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev xz-utils nodejs nginx-light apache2 zip)
+# What a screen reader hears from the page, recorded on the tests' own
+# accessibility bus.
+WEB_PACKAGES+=(dbus at-spi2-core python3-pyatspi)
 # Cross-building for ARM: mmdebstrap makes the build chroot, debootstrap the
 # system the package is installed in; Xvfb, xdotool,
 # xclip, ImageMagick and jq drive and compare the program under emulation.
 CROSS_PACKAGES=(mmdebstrap debootstrap lintian xvfb xdotool xclip x11-utils imagemagick jq)
 TEST_PACKAGES=(libxcb-xfixes0-dev xvfb xdotool xclip openbox x11-utils weston qt6-wayland librsvg2-bin desktop-file-utils appstream lintian "${DEB_PACKAGES[@]}")
+# What a screen reader hears from the window, over the test's own AT-SPI bus.
+TEST_PACKAGES+=(dbus at-spi2-core python3-pyatspi)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -503,7 +508,8 @@ web)
     # Each engine on its own, so that each has its time: every test in
     # Chromium, the files with cases for the other engines in those.
     multi=(test/start.test.mjs test/walk.test.mjs test/panel.test.mjs test/host.test.mjs
-        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs test/single.test.mjs)
+        test/offline.test.mjs test/zoom.test.mjs test/viewport.test.mjs test/single.test.mjs
+        test/screenreader.test.mjs test/axe.test.mjs)
     for engine in chromium firefox webkit; do
         stage "browser tests, $engine"
         (

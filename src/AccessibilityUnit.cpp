@@ -2,12 +2,16 @@
 
 #include <QAccessibleWidget>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 constexpr char RoleProperty[] = "accessibleRole";
+constexpr char AnnouncedProperty[] = "accessibleStepsTold";
 
 // A widget with a role of its own, named by its accessible name alone.
 class TRoleInterface : public QAccessibleWidget
@@ -194,6 +198,96 @@ private:
     QMetaObject::Connection m_changes;
 };
 
+// The first part of the tree, in its order, that says a state: a group with
+// a description.
+QAccessibleInterface *FindScene(QAccessibleInterface *node)
+{
+    for (int i = 0; node && i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || !child->isValid() || child->state().invisible)
+            continue;
+        if (child->role() == QAccessible::Grouping && !child->text(QAccessible::Description).isEmpty())
+            return child;
+        if (QAccessibleInterface *found = FindScene(child))
+            return found;
+    }
+    return nullptr;
+}
+
+void Described(QAccessibleInterface *node, QStringList &said)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || !child->isValid() || child->state().invisible)
+            continue;
+        const QString description = child->text(QAccessible::Description);
+        if (!description.isEmpty())
+            said.append(child->text(QAccessible::Name).trimmed() + QStringLiteral(": ") + description);
+        Described(child, said);
+    }
+}
+
+// The lines a turn of the event loop wrote into the read-only journal, and
+// the state after them, told as a notification that shows: Orca speaks a
+// notification as it shows, where it keeps silent on text that no key of
+// the user's typed, and Qt 6.4 hands a changed name or description to the
+// bus as an object, which Orca cannot speak. The notification has no size,
+// so nothing of it is drawn, and takes no focus.
+class TStepAnnouncer : public QObject
+{
+public:
+    explicit TStepAnnouncer(QPlainTextEdit *journal) : QObject(journal), m_journal(journal)
+    {
+        connect(journal->document(), &QTextDocument::contentsChanged, this, &TStepAnnouncer::Schedule);
+        Schedule();
+    }
+
+private:
+    void Schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scheduled = false;
+            Announce();
+        });
+    }
+
+    void Announce()
+    {
+        if (!m_journal->isReadOnly())
+            return;
+        const QTextDocument *document = m_journal->document();
+        const int blocks = document->isEmpty() ? 0 : document->blockCount();
+        if (blocks < m_told)
+            m_told = 0;
+        QStringList said;
+        for (QTextBlock b = document->findBlockByNumber(m_told); b.isValid() && b.blockNumber() < blocks; b = b.next())
+            said.append(b.text());
+        m_told = blocks;
+        if (said.isEmpty())
+            return;
+        if (QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_journal->window()))
+            said.append(SceneText(FindScene(window)));
+        said.removeAll(QString());
+        if (!m_notice) {
+            m_notice = new QWidget(m_journal);
+            m_notice->setGeometry(0, 0, 0, 0);
+            m_notice->setFocusPolicy(Qt::NoFocus);
+            SetAccessibleRole(m_notice, QAccessible::Notification, QStringLiteral(" "));
+        }
+        m_notice->hide();
+        m_notice->setAccessibleName(said.join(u'\n'));
+        m_notice->show();
+    }
+
+    QPlainTextEdit *m_journal;
+    QPointer<QWidget> m_notice;
+    int m_told = 0; // the journal's lines told so far
+    bool m_scheduled = false;
+};
+
 QAccessibleInterface *Factory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -204,6 +298,12 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
         return new TRoleInterface(widget, static_cast<QAccessible::Role>(role.toInt()));
     if (className == u"QListWidget")
         return new TCheckListInterface(static_cast<QListWidget *>(widget));
+    // Qt's own interface for a text pane, which tells its steps besides
+    // once it is a read-only journal: it is made before it is one.
+    if (auto *journal = qobject_cast<QPlainTextEdit *>(widget); journal && !journal->property(AnnouncedProperty).toBool()) {
+        journal->setProperty(AnnouncedProperty, true);
+        new TStepAnnouncer(journal);
+    }
     return nullptr;
 }
 
@@ -214,6 +314,15 @@ void InstallAccessibility()
     // Installed after Qt's own factory, so asked before it.
     static const bool installed = (QAccessible::installFactory(Factory), true);
     Q_UNUSED(installed);
+}
+
+QString SceneText(QAccessibleInterface *scene)
+{
+    if (!scene)
+        return {};
+    QStringList said{scene->text(QAccessible::Description)};
+    Described(scene, said);
+    return said.join(QStringLiteral(". "));
 }
 
 void SetAccessibleRole(QWidget *widget, QAccessible::Role role, const QString &name)

@@ -15,9 +15,17 @@ class QWidget;
 // - a list widget's items are check boxes: their tick is their checked
 //   state, a change of it is announced, and the toggle action ticks or
 //   unticks them as a click on the box does, while the list takes input.
+// - what a turn of the event loop wrote into the read-only journal, then
+//   the state, is a notification shown in the journal (of no size, taking
+//   no focus), so that a screen reader speaks each step as it comes while
+//   the journal keeps the keyboard.
 // The interfaces are made on demand, when an assistive technology or a
 // test asks for them.
 void InstallAccessibility();
+
+// What a scene, a group with a description, says: its description, then
+// each described part's name and description.
+QString SceneText(QAccessibleInterface *scene);
 
 // Gives the widget its role and name for a screen reader.
 void SetAccessibleRole(QWidget *widget, QAccessible::Role role, const QString &name = QString());

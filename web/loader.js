@@ -179,9 +179,13 @@
             const context = getContext.call(this, type, attributes);
             if (this !== canvas || !/webgl/.test(type))
                 return context;
-            if (!context)
+            if (!context) {
                 fail(TEXT.noWebGL);
-            else if (!context.tivlonWatched) {
+                // The program goes on without a context and trips over it:
+                // what it throws then follows from the reason given.
+                window.addEventListener('error', function (e) { e.preventDefault(); });
+                window.addEventListener('unhandledrejection', function (e) { e.preventDefault(); });
+            } else if (!context.tivlonWatched) {
                 context.tivlonWatched = true;
                 for (const name of ['drawArrays', 'drawElements']) {
                     const draw = context[name];

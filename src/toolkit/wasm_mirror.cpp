@@ -6,6 +6,8 @@
 
 #include "wasm_setup.h"
 
+#include "AccessibilityUnit.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
@@ -168,21 +170,6 @@ private:
         return QJsonArray{r.x(), r.y(), r.width(), r.height()};
     }
 
-    // What a status says: its description, then each described part's name
-    // and description.
-    static void Said(QAccessibleInterface *node, QStringList &said)
-    {
-        for (int i = 0; i < node->childCount(); ++i) {
-            QAccessibleInterface *child = node->child(i);
-            if (!child || !child->isValid() || child->state().invisible)
-                continue;
-            const QString description = child->text(QAccessible::Description);
-            if (!description.isEmpty())
-                said.append(child->text(QAccessible::Name).trimmed() + QStringLiteral(": ") + description);
-            Said(child, said);
-        }
-    }
-
     void Walk(QAccessibleInterface *node, const QPoint &origin, QAccessible::Id parent, QJsonArray &parts,
               QList<QAccessibleInterface *> &logs)
     {
@@ -210,11 +197,8 @@ private:
                 part.insert(QStringLiteral("disabled"), bool(state.disabled));
             if (kind == u"checkbox")
                 part.insert(QStringLiteral("checked"), bool(state.checked));
-            if (kind == u"status") {
-                QStringList said{child->text(QAccessible::Description)};
-                Said(child, said);
-                part.insert(QStringLiteral("text"), said.join(QStringLiteral(". ")));
-            }
+            if (kind == u"status")
+                part.insert(QStringLiteral("text"), SceneText(child));
             if (auto *box = qobject_cast<QGroupBox *>(child->object()); box && !box->title().isEmpty()) {
                 QStyleOptionGroupBox option;
                 option.initFrom(box);

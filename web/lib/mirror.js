@@ -32,6 +32,41 @@ mergeInto(LibraryManager.library, {
         return { parts: parts, gone: gone, lines: lines };
     },
 
+    // What a screen reader is told after an update, given what the steps
+    // so far have gathered (step: {lines, state, changed}): a step's lines
+    // in the journal's order, then the state, all in one text, once the
+    // panel opens again after its move; '' while there is nothing to say
+    // or the move goes on. One text per step, since an engine hands the
+    // rows added to a live log to a screen reader in an order of its own.
+    $tivlonMirrorSaid: function (step, update) {
+        var logs = new Set();
+        var state = [];
+        var locked = false;
+        update.parts.forEach(function (p) {
+            if (p.kind === 'log')
+                logs.add(String(p.id));
+            else if (p.kind === 'status')
+                state.push(p.text);
+            else if (p.kind === 'button' && p.disabled)
+                locked = true;
+        });
+        Object.keys(update.lines).forEach(function (key) {
+            if (logs.has(key))
+                Array.prototype.push.apply(step.lines, update.lines[key].add);
+        });
+        var now = state.join('. ');
+        if (state.length && now !== step.state) {
+            step.state = now;
+            step.changed = true;
+        }
+        if (locked || (!step.lines.length && !step.changed))
+            return '';
+        var said = step.lines.concat(step.state ? [step.state] : []).join('\n');
+        step.lines = [];
+        step.changed = false;
+        return said;
+    },
+
     // update is JSON, {parts, lines}. parts lists what is mirrored in the
     // order of the window's accessibility tree, each with its id, its
     // parent's id (0: the window), kind, name, rect [x, y, w, h] in the
@@ -39,7 +74,7 @@ mergeInto(LibraryManager.library, {
     // checked, text. lines gives for a log's id {from, add}: its lines from
     // line from on. A press on a part goes back as
     // Module.tivlonMirrorPress(id).
-    ShowMirror__deps: ['$tivlonMirrorChanges'],
+    ShowMirror__deps: ['$tivlonMirrorChanges', '$tivlonMirrorSaid'],
     ShowMirror: function (text) {
         var update = JSON.parse(UTF8ToString(text));
         var canvas = Module['qtContainerElements'] && Module['qtContainerElements'][0];
@@ -52,13 +87,49 @@ mergeInto(LibraryManager.library, {
             // Right after the canvas, which has the focus as the page opens:
             // the page's Tab goes from it to the window's controls.
             canvas.parentNode.insertBefore(root, canvas.nextSibling);
+            // Qt makes the canvas editable for the clipboard's events alone,
+            // which reach a focused canvas as well: a tap raises no on-screen
+            // keyboard, and a screen reader meets the window as an
+            // application, not as a text to edit.
+            canvas.removeAttribute('contenteditable');
+            canvas.setAttribute('inputmode', 'none');
+            canvas.setAttribute('role', 'application');
+            // Qt's own text box for an on-screen keyboard, off the page,
+            // where Android's screen reader would land on it unnamed.
+            document.querySelectorAll('body > input[type=text]').forEach(function (input) {
+                input.setAttribute('aria-label', 'Ввод с клавиатуры в окно Тивлона');
+                input.tabIndex = -1;
+            });
             // Qt keeps the browser from moving the focus on a press in the
             // canvas: a press in the window gives the keyboard back to it.
             canvas.addEventListener('pointerdown', function () {
                 if (document.activeElement !== canvas)
                     canvas.focus({ preventScroll: true });
             }, { capture: true });
-            mirror = Module['tivlonMirror'] = { root: root, parts: new Map() };
+            // The one live region: the log and the status are read, not
+            // spoken as they change.
+            var said = document.createElement('div');
+            said.id = 'mirror-said';
+            said.className = 'said';
+            said.setAttribute('aria-live', 'polite');
+            said.setAttribute('aria-atomic', 'true');
+            // Out of sight, but in the page's layout, so that it is shown.
+            said.style.cssText = 'position: absolute; left: 0; top: 0; width: 1px; height: 1px; overflow: hidden;'
+                + ' clip-path: inset(50%); white-space: pre-line; color: transparent;';
+            root.appendChild(said);
+            mirror = Module['tivlonMirror'] = {
+                root: root, parts: new Map(), said: said, saying: [], ready: false,
+                step: { lines: [], state: null, changed: false },
+            };
+            // A region that comes with its text is not spoken: the first text
+            // waits until the browser has shown the region empty.
+            requestAnimationFrame(function () {
+                requestAnimationFrame(function () {
+                    mirror.ready = true;
+                    mirror.saying.forEach(function (text) { said.textContent = text; });
+                    mirror.saying = [];
+                });
+            });
         }
         var place = function (element, rect, origin) {
             element.style.left = (rect[0] - origin[0]) + 'px';
@@ -82,7 +153,7 @@ mergeInto(LibraryManager.library, {
             } else if (p.kind === 'log') {
                 element = document.createElement('div');
                 element.setAttribute('role', 'log');
-                element.setAttribute('aria-live', 'polite');
+                element.setAttribute('aria-live', 'off');
                 part.content = element;
             } else {
                 element = document.createElement('div');
@@ -95,6 +166,7 @@ mergeInto(LibraryManager.library, {
                     var status = document.createElement('div');
                     status.className = 'part';
                     status.setAttribute('role', 'status');
+                    status.setAttribute('aria-live', 'off');
                     status.setAttribute('aria-labelledby', caption.id);
                     element.appendChild(status);
                     part.content = status;
@@ -110,6 +182,11 @@ mergeInto(LibraryManager.library, {
             return part;
         };
         var changes = tivlonMirrorChanges(mirror.parts, update);
+        var text = tivlonMirrorSaid(mirror.step, update);
+        if (text && mirror.ready)
+            mirror.said.textContent = text;
+        else if (text)
+            mirror.saying.push(text);
         var placed = new Map();
         changes.parts.forEach(function (change) {
             var p = change.p;

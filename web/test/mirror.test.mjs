@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { CENTRE, Tivlon, findFace, texts, waitFor } from './support/app.mjs';
+import { decodePng } from './support/png.mjs';
 import { chart, shotPath, start } from './support/session.mjs';
 
 let session;
@@ -239,5 +240,40 @@ test('by keyboard alone: Tab comes to "Событие 1" with a ring over its pl
     // A click into the journal gives the keyboard back to the window: its
     // text is selected and copied.
     assert.deepEqual(texts((await t.journal()).slice(from)), cell.lines.map((l) => l.text));
+    await t.close();
+});
+
+test('the page: a main landmark and a level-one heading for a screen reader, and a ring around the window while the canvas has the keyboard, outside its pixels', async () => {
+    const t = await open();
+    const ax = await tree(t.page);
+    assert.equal(ax.nodes.filter((n) => n.role === 'main').length, 1, 'the main landmark');
+    assert.equal(named(ax, 'heading', 'Тивлон').length, 1, 'the heading');
+    assert.equal(await t.page.$eval('h1', (h) => h.textContent), 'Тивлон');
+    // The band just outside the window's left edge, half-way down.
+    const band = async () => {
+        const shot = decodePng(Buffer.from(await t.page.screenshot({
+            clip: { x: t.box.x - 3, y: t.box.y + t.box.height / 2, width: 3, height: 1 },
+        })));
+        return [0, 1, 2].map((x) => shot.rgb(x, 0));
+    };
+    await t.page.keyboard.press('Tab');
+    const away = await band();
+    const window = await t.screenshot();
+    await t.page.keyboard.down('Shift');
+    await t.page.keyboard.press('Tab');
+    await t.page.keyboard.up('Shift');
+    assert.equal(await t.page.evaluate(() => document.activeElement.id), 'canvas');
+    const ring = await waitFor(async () => {
+        const now = await band();
+        return now.some((c, i) => c !== away[i]) && now;
+    }, 5000, 50);
+    assert.ok(ring, `no ring beside the window: ${away.map((c) => c.toString(16))}`);
+    const inside = await t.screenshot();
+    let changed = 0;
+    for (let y = 0; y < inside.height; ++y)
+        for (let x = 0; x < inside.width; ++x)
+            if (inside.rgb(x, y) !== window.rgb(x, y) && !(x >= 530 && x < 690 && y >= 10 && y < 55) && y < 350) // the button's ring; the journal's caret
+                ++changed;
+    assert.equal(changed, 0, 'the ring changed the window\'s own pixels');
     await t.close();
 });
