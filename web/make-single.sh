@@ -42,8 +42,14 @@ for name in ['README.txt'] + names:
 licenses = gzip.compress(json.dumps(texts, ensure_ascii=False).encode('utf-8'), 9, mtime=0)
 
 page = read('index.html')
+loader = inline(read('loader.js'), 'loader.js')
 with open(guard_file, encoding='utf-8') as f:
     guard = f.read()
+# The first script's line for a damaged file, which the loader has too.
+said = re.search(r"message\.textContent = '([^']*)' \+\s*'([^']*)';", guard)
+if not said:
+    sys.exit('make-single.sh: single-guard.js says no line for a damaged file')
+damaged = said[1] + said[2]
 icon = base64.b64encode(data('favicon.svg')).decode('ascii')
 
 def replace(pattern, by):
@@ -67,13 +73,21 @@ replace(r'</style>\n', '''/* The licence texts over the page, with the way back 
 #license-view[hidden] { display: none; }
 #license-view pre { white-space: pre-wrap; font: 12px "Liberation Mono", monospace; }
 #license-view h2 { font-size: 16px; margin: 24px 0 6px; }
+/* A file cut short inside its first script has no body: the style says it. */
+body:empty::before {
+    content: "''' + damaged + '''"; margin: auto; padding: 0 40px;
+    color: #a00000; font-weight: bold; text-align: center;
+}
 </style>
 <script>''' + inline(guard, 'single-guard.js') + '''</script>
 ''')
 replace(r'<div id="screen" ', '<div id="screen" data-single="yes" ')
 replace(r'<a id="licenses" href="licenses/README.txt">', '<a id="licenses" href="#licenses">')
 replace(r'<script src="loader.js\?[^"]*"></script>\n',
-        '<script>' + inline(read('loader.js'), 'loader.js') + '</script>\n'
+        # Text the first script runs once the file is whole: a cut in it
+        # runs nothing. Its length is counted as the page's script counts it.
+        f'<script type="text/plain" id="tivlon-loader" data-length="{len(loader.encode("utf-16-le")) // 2}">'
+        + loader + '</script>\n'
         + part('tivlon-licenses', licenses)
         + part('tivlon-glue', data('tivlon.js.gz'))
         + part('tivlon-program', data('tivlon.wasm.gz'))

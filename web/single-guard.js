@@ -1,17 +1,29 @@
-// The single file's first script. Where the file was cut short in transfer
-// before the loader's end, the loader cannot say so; this says it, once the
-// file has been read, if the mark after the file's last part is missing.
+// The single file's first script. The loader comes after it as text, and is
+// run from here only once the file has been read to the mark after its last
+// part and the text is as long as it was made: a file cut short in
+// transfer runs no part of a script, and says instead that it is damaged.
 document.addEventListener('DOMContentLoaded', function () {
     'use strict';
-    const screen = document.getElementById('screen');
-    const message = document.getElementById('message');
-    if (document.getElementById('tivlon-end') || !screen || !message || screen.dataset.state === 'failed')
+    const loader = document.getElementById('tivlon-loader');
+    if (document.getElementById('tivlon-end') && loader && loader.textContent.length === Number(loader.dataset.length)) {
+        const script = document.createElement('script');
+        script.textContent = loader.textContent;
+        loader.after(script);
         return;
+    }
+    const screen = document.getElementById('screen');
+    let message = document.getElementById('message');
+    if (!message) {
+        message = document.createElement('div');
+        message.id = 'message';
+        document.body.append(message);
+    }
     message.textContent = 'Файл Тивлона повреждён: он скачан не полностью или изменён при пересылке. ' +
         'Скачайте его заново.';
     message.className = 'error';
     const progress = document.getElementById('progress');
     if (progress)
         progress.hidden = true;
-    screen.dataset.state = 'failed';
+    if (screen)
+        screen.dataset.state = 'failed';
 });

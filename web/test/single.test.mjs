@@ -120,8 +120,8 @@ for (const engine of engines()) describe(engine, () => {
 
     const cuts = [
         ['cut short in the program', (b) => b.subarray(0, Math.floor(b.length / 2))],
-        // Its first script says it: the loader cut short raises its syntax error.
-        ['cut short in the loader', (b) => b.subarray(0, b.indexOf('function fetchWasm')), { raises: true }],
+        ['cut short in the loader', (b) => b.subarray(0, b.indexOf('function fetchWasm'))],
+        ['cut short just after the loader', (b) => b.subarray(0, b.indexOf('<script type="application/octet-stream"'))],
         ['cut short before its last mark', (b) => b.subarray(0, b.lastIndexOf('<div id="tivlon-end"'))],
         ['changed in the program', (b) => {
             const c = Buffer.from(b);
@@ -130,13 +130,13 @@ for (const engine of engines()) describe(engine, () => {
             return c;
         }],
     ];
-    for (const [name, damage, { raises } = {}] of engine === 'chromium' ? cuts : cuts.slice(0, 1)) {
-        test(`a copy ${name} says the file is damaged${raises ? '' : ', with nothing uncaught'}`, async () => {
+    for (const [name, damage] of engine === 'chromium' ? cuts : cuts.slice(0, 1)) {
+        test(`a copy ${name} says the file is damaged, with nothing uncaught`, async () => {
             const damaged = await alone(damage(await readFile(SINGLE)));
             const { line, errors, state } = await failedLine(browser, damaged);
             assert.equal(state, 'failed');
             assert.match(line, DAMAGED);
-            if (engine !== 'webkit' && !raises) // WebDriver does not hand on WebKit's errors
+            if (engine !== 'webkit') // WebDriver does not hand on WebKit's errors
                 assert.deepEqual(errors, []);
         });
     }
