@@ -144,12 +144,26 @@ export class Tivlon {
         return darkest < 100;
     }
 
-    // Waits out a move: the panel locks, then opens again.
+    // Waits out a move: the panel locks, then opens again. Where either
+    // never comes, it fails with what the journal's mirror then holds, which
+    // tells a click the program never got from one it answered.
     async waitForMove() {
-        await waitFor(async () => !(await this.panelEnabled()), 10000, 10);
-        await waitFor(() => this.panelEnabled(), 10000, 10);
+        if (!await waitFor(async () => !(await this.panelEnabled()), 10000, 10))
+            throw new Error(`the panel never locked in 10 s: no move began; ${await this.lastLines()}`);
+        if (!await waitFor(() => this.panelEnabled(), 10000, 10))
+            throw new Error(`the panel stayed locked for 10 s: the move never ended; ${await this.lastLines()}`);
+    }
+
+    // The count of the journal's lines in the page's mirror, and its last two.
+    async lastLines() {
+        const lines = await rows(this);
+        return `the journal's mirror has ${lines.length} lines, the last ${JSON.stringify(lines.slice(-2))}`;
     }
 }
+
+// The journal's lines as the page's mirror holds them.
+export const rows = (t) => t.page.evaluate(() =>
+    [...document.querySelectorAll('#mirror [role=log] > div > div')].map((r) => r.textContent));
 
 // A journal line as its stamp and its text: every text starts with a
 // Cyrillic letter or with "..", and the stamp is what stands before it.

@@ -144,8 +144,7 @@ export function browserOn(bus, engine) {
 }
 
 // The mirror's journal rows, its state, and whether its panel takes input.
-export const rows = (t) => t.page.evaluate(() =>
-    [...document.querySelectorAll('#mirror [role=log] > div > div')].map((r) => r.textContent));
+export { rows } from './app.mjs';
 export const state = (t) => t.page.$eval('#mirror [role=status]', (s) => s.textContent);
 export const unlocked = (t) => t.page.evaluate(() =>
     [...document.querySelectorAll('#mirror button')].every((b) => b.getAttribute('aria-disabled') !== 'true'));
