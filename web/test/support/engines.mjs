@@ -125,8 +125,14 @@ class WebKitBrowser {
         // What the driver and the browser it starts say is kept, the last
         // of it, for the error of a command that fails: a browser that
         // ended says so there.
-        const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-        const b = new WebKitBrowser(driver, `http://127.0.0.1:${port}`);
+        // The driver leads a process group of its own, which the browser it
+        // starts joins: the group is ended whole, as a browser whose page
+        // crashed outlives its driver and would hold the driver's output
+        // open, and with it this process.
+        const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+        const endGroup = () => { try { process.kill(-driver.pid, 'SIGKILL'); } catch { /* already gone */ } };
+        process.on('exit', endGroup);
+        const b = new WebKitBrowser(driver, `http://127.0.0.1:${port}`, endGroup);
         for (const out of [driver.stdout, driver.stderr])
             out.on('data', (d) => { b.said = (b.said + d).slice(-4000); });
         const session = await b.call('POST', '/session', {
@@ -140,9 +146,10 @@ class WebKitBrowser {
         return b;
     }
 
-    constructor(driver, base) {
+    constructor(driver, base, endGroup) {
         this.engine = 'webkit';
         this.driver = driver;
+        this.endGroup = endGroup;
         this.base = base;
         this.said = '';
         this.page = new WebKitPage(this);
@@ -183,11 +190,15 @@ class WebKitBrowser {
         return this.page;
     }
 
+    // Ends the session, if the browser still answers within 10 s, then the
+    // driver and the browser.
     async close() {
         try {
-            await this.call('DELETE', this.session);
+            await Promise.race([this.call('DELETE', this.session), new Promise((r) => setTimeout(r, 10000).unref())]);
         } finally {
-            this.driver.kill();
+            this.endGroup();
+            this.driver.stdout.destroy();
+            this.driver.stderr.destroy();
         }
     }
 }
