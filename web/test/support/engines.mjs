@@ -158,6 +158,13 @@ class WebKitBrowser {
     // A WebDriver command; while the driver starts, a refused connection is
     // tried again, as many times as given.
     async call(method, where, body, tries = 0) {
+        // A page's web process that crashed is put back by WebKit on a page
+        // of its own: the command that first meets it fails, saying so,
+        // rather than go on with a page that started again.
+        if (!this.crashed && this.said.includes('WebProcess CRASHED')) {
+            this.crashed = true;
+            throw new WebDriverError(`${method} ${where}: WebKit's web process crashed; the driver and the browser said:\n${this.said.trim()}`);
+        }
         for (let n = 0; ; ++n) {
             let response;
             try {
@@ -196,6 +203,7 @@ class WebKitBrowser {
         try {
             await Promise.race([this.call('DELETE', this.session), new Promise((r) => setTimeout(r, 10000).unref())]);
         } finally {
+            process.off('exit', this.endGroup);
             this.endGroup();
             this.driver.stdout.destroy();
             this.driver.stderr.destroy();
