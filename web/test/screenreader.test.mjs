@@ -2,7 +2,9 @@
 // Chromium and Firefox raise on a desktop's accessibility bus (AT-SPI),
 // recorded on a bus of the test's own. Orca speaks a live region's text as
 // it is inserted, in the order it comes: each step must come whole, its
-// journal lines in the journal's order, then the state.
+// journal lines in the journal's order, then the state. The mirror's nodes
+// are visible and showing, as the window's controls are to Orca on a
+// desktop, though nothing of them is drawn.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -89,6 +91,39 @@ for (const engine of engines(['chromium', 'firefox'])) {
             const step2 = (await rows(t)).slice(had.length);
             assert.ok(!step2.some((l) => l.includes('Отправлено событие')), step2.join('\n'));
             await hears(from, [...step2, await state(t)], 'after the tick and "Событие 2"');
+            await t.close();
+        } finally {
+            await browser.close();
+        }
+    });
+}
+
+for (const engine of engines(['chromium', 'firefox'])) {
+    test(`${engine}: the mirror's nodes, the heading and the live region visible and showing, as the journal's last line`, async () => {
+        const browser = await browserOn(bus, engine);
+        try {
+            const t = await Tivlon.open(browser, server.url);
+            assert.equal(t.state, 'running', t.console.join('\n'));
+            assert.ok(await waitFor(async () => (await rows(t)).length >= 10, 10000), 'the journal has no start-up lines');
+            const last = (await rows(t)).at(-1);
+            const wanted = [
+                ...['Событие 1', 'Событие 2', 'Событие 3', 'Событие 4'].map((name) => ['push button', name]),
+                ...['события', 'входн./выходн. процедуры', 'перемещения', 'менеджмент состояний', 'смена состояний']
+                    .map((name) => ['check box', name]),
+                ['', 'Управление'], ['', 'Управление журналом'], ['', 'Журнал работы'], ['', 'Главное окно'],
+                ['heading', 'Тивлон'], ['', last], ['live', ''],
+            ];
+            const lacking = (nodes) => wanted.map(([role, name]) => {
+                const found = nodes.filter((n) => (role === 'live' ? n.live === 'polite'
+                    : (!role || n.role === role) && (n.name === name || (!n.name && n.text === name))));
+                const without = found.filter((n) => !n.states.includes('showing') || !n.states.includes('visible'));
+                return !found.length ? `no ${role || 'node'} "${name}"`
+                    : without.map((n) => `${n.role} "${n.name || n.text}": ${n.states.join(' ')}`).join('\n');
+            }).filter(Boolean);
+            // The tree follows the page a moment behind it.
+            let missing = [];
+            await waitFor(async () => (missing = lacking(await bus.recorder.ask('nodes *'))).length === 0, 10000, 200);
+            assert.deepEqual(missing, [], 'nodes not visible and showing');
             await t.close();
         } finally {
             await browser.close();
