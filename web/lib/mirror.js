@@ -157,10 +157,16 @@ mergeInto(LibraryManager.library, {
                 element.tivlonPart = part;
                 part.content = element;
             } else if (p.kind === 'log') {
+                // The rows stand on the box's foot, as the journal shows its
+                // last lines; they move as one, so that a row more moves no
+                // other row in the page's layout.
                 element = document.createElement('div');
-                element.setAttribute('role', 'log');
-                element.setAttribute('aria-live', 'off');
-                part.content = element;
+                var log = document.createElement('div');
+                log.className = 'rows';
+                log.setAttribute('role', 'log');
+                log.setAttribute('aria-live', 'off');
+                element.appendChild(log);
+                part.content = log;
             } else {
                 element = document.createElement('div');
                 var caption = document.createElement('span');
