@@ -18,7 +18,7 @@ import { serve } from './support/server.mjs';
 let bus;
 let server;
 before(async () => {
-    if (engines(['chromium', 'firefox']).length === 0)
+    if (engines(['chromium', 'firefox', 'webkit']).length === 0)
         return;
     bus = await desktopBus();
     server = await serve(SITE);
@@ -56,8 +56,21 @@ async function hears(from, want, what, loading = /^$/) {
     assert.deepEqual(said(), want, `what a screen reader hears ${what}`);
 }
 
+// The ring's blue pixels over "Событие 1" (in the window at (540, 20), 141
+// by 22).
+async function ringed(t) {
+    const shot = await t.screenshot();
+    let n = 0;
+    for (let y = 20; y < 42; ++y)
+        for (let x = 540; x < 681; ++x) {
+            const c = shot.rgb(x, y);
+            n += (c >> 16) < 0x40 && ((c >> 8) & 0xff) > 0x40 && ((c >> 8) & 0xff) < 0x80 && (c & 0xff) > 0xb0;
+        }
+    return n;
+}
+
 for (const engine of engines(['chromium', 'firefox'])) {
-    test(`${engine}: the start-up lines and the state, then each step's lines in the journal's order and the state, the unticked kinds silent`, async () => {
+    test(`${engine}: the start-up lines and the state, then each step's lines in the journal's order and the state, the button pressed ringed, the unticked kinds silent`, async () => {
         const browser = await browserOn(bus, engine);
         try {
             const start = bus.recorder.events.length;
@@ -77,6 +90,10 @@ for (const engine of engines(['chromium', 'firefox'])) {
             const step1 = (await rows(t)).slice(had.length);
             assert.ok(step1.some((l) => l.includes('Отправлено событие 1')), step1.join('\n'));
             await hears(from, [...step1, await state(t)], 'after "Событие 1"');
+            // The button pressed has the keyboard's focus, with the ring over
+            // its place.
+            assert.equal(await t.page.evaluate(() => document.activeElement?.textContent), 'Событие 1');
+            assert.ok(await waitFor(async () => await ringed(t) > 200, 5000, 50), `no ring over the button pressed: ${await ringed(t)}`);
 
             // The events' lines unticked: the tick says nothing, and the
             // next step comes without them, as the journal has it.
@@ -124,6 +141,28 @@ for (const engine of engines(['chromium', 'firefox'])) {
             let missing = [];
             await waitFor(async () => (missing = lacking(await bus.recorder.ask('nodes *'))).length === 0, 10000, 200);
             assert.deepEqual(missing, [], 'nodes not visible and showing');
+            await t.close();
+        } finally {
+            await browser.close();
+        }
+    });
+}
+
+// WebKit's live regions are not what Orca is checked with here: its press
+// over AT-SPI and the ring it leaves.
+for (const engine of engines(['webkit'])) {
+    test(`${engine}: "Событие 1" pressed over AT-SPI walks the face and has the keyboard's focus, with the ring over its place`, async () => {
+        const browser = await browserOn(bus, engine);
+        try {
+            const t = await Tivlon.open(browser, server.url);
+            assert.equal(t.state, 'running');
+            assert.ok(await waitFor(async () => (await rows(t)).length >= 10, 10000), 'the journal has no start-up lines');
+            const had = await rows(t);
+            assert.ok(await waitFor(() => bus.recorder.ask('press Событие 1'), 10000, 200), 'no "Событие 1" to press over AT-SPI');
+            assert.ok(await waitFor(async () => (await rows(t)).length > had.length && await unlocked(t), 10000),
+                'the step never ended');
+            assert.equal(await t.page.evaluate(() => document.activeElement?.textContent), 'Событие 1');
+            assert.ok(await waitFor(async () => await ringed(t) > 200, 5000, 50), `no ring over the button pressed: ${await ringed(t)}`);
             await t.close();
         } finally {
             await browser.close();
