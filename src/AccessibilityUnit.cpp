@@ -1,6 +1,9 @@
 #include "AccessibilityUnit.h"
 
+#include "toolkit/desktop.h"
+
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -227,12 +230,28 @@ void Described(QAccessibleInterface *node, QStringList &said)
     }
 }
 
-// The lines a turn of the event loop wrote into the read-only journal, and
-// the state after them, told as a notification that shows: Orca speaks a
-// notification as it shows, where it keeps silent on text that no key of
-// the user's typed, and Qt 6.4 hands a changed name or description to the
-// bus as an object, which Orca cannot speak. The notification has no size,
-// so nothing of it is drawn, and takes no focus.
+// The window's first button, in the tree's order: a move locks the panel
+// it lies in, and opens it again once the move is over.
+QAccessibleInterface *FirstButton(QAccessibleInterface *node)
+{
+    for (int i = 0; node && i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || !child->isValid() || child->state().invisible)
+            continue;
+        if (child->role() == QAccessible::Button)
+            return child;
+        if (QAccessibleInterface *found = FirstButton(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Each step told whole, as one text: the lines it wrote into the read-only
+// journal in their order, then the state, once its move is over and the
+// window's buttons take input again. A platform hands a screen reader the
+// lines of a log one by one in an order of its own, or only the last. A
+// turn that writes no line and leaves the state tells nothing; the kinds
+// of line unticked in the filter are not written, so not told.
 class TStepAnnouncer : public QObject
 {
 public:
@@ -240,6 +259,14 @@ public:
     {
         connect(journal->document(), &QTextDocument::contentsChanged, this, &TStepAnnouncer::Schedule);
         Schedule();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget *>(watched)->isEnabled())
+            Schedule();
+        return false;
     }
 
 private:
@@ -258,6 +285,19 @@ private:
     {
         if (!m_journal->isReadOnly())
             return;
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_journal->window());
+        if (!window)
+            return;
+        // Heard again as the panel opens: a move's step is told then, and
+        // a step that wrote nothing but changed the state is told so.
+        if (QAccessibleInterface *button = FirstButton(window)) {
+            if (QObject *object = button->object(); object && object != m_watched) {
+                object->installEventFilter(this);
+                m_watched = object;
+            }
+            if (button->state().disabled)
+                return;
+        }
         const QTextDocument *document = m_journal->document();
         const int blocks = document->isEmpty() ? 0 : document->blockCount();
         if (blocks < m_told)
@@ -266,25 +306,20 @@ private:
         for (QTextBlock b = document->findBlockByNumber(m_told); b.isValid() && b.blockNumber() < blocks; b = b.next())
             said.append(b.text());
         m_told = blocks;
-        if (said.isEmpty())
+        const QString state = SceneText(FindScene(window));
+        if (said.isEmpty() && state == m_state)
             return;
-        if (QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_journal->window()))
-            said.append(SceneText(FindScene(window)));
+        m_state = state;
+        said.append(state);
         said.removeAll(QString());
-        if (!m_notice) {
-            m_notice = new QWidget(m_journal);
-            m_notice->setGeometry(0, 0, 0, 0);
-            m_notice->setFocusPolicy(Qt::NoFocus);
-            SetAccessibleRole(m_notice, QAccessible::Notification, QStringLiteral(" "));
-        }
-        m_notice->hide();
-        m_notice->setAccessibleName(said.join(u'\n'));
-        m_notice->show();
+        if (!said.isEmpty())
+            TellScreenReader(m_journal, said.join(u'\n'));
     }
 
     QPlainTextEdit *m_journal;
-    QPointer<QWidget> m_notice;
-    int m_told = 0; // the journal's lines told so far
+    QPointer<QObject> m_watched; // the button heard for the panel's opening
+    QString m_state;             // the state as last told
+    int m_told = 0;              // the journal's lines told so far
     bool m_scheduled = false;
 };
 

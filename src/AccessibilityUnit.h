@@ -15,10 +15,10 @@ class QWidget;
 // - a list widget's items are check boxes: their tick is their checked
 //   state, a change of it is announced, and the toggle action ticks or
 //   unticks them as a click on the box does, while the list takes input.
-// - what a turn of the event loop wrote into the read-only journal, then
-//   the state, is a notification shown in the journal (of no size, taking
-//   no focus), so that a screen reader speaks each step as it comes while
-//   the journal keeps the keyboard.
+// - each step, the lines it wrote into the read-only journal and then the
+//   state, is told to a screen reader as one text once its move is over
+//   (toolkit/desktop.h's TellScreenReader, in the platform's own way), so
+//   that it is heard whole and in order while the keyboard stays put.
 // The interfaces are made on demand, when an assistive technology or a
 // test asks for them.
 void InstallAccessibility();

@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
@@ -53,6 +54,8 @@ private slots:
     void accessibleNames();
     void accessibleCheckList();
     void accessibleCurrentState();
+    void tellsEachStep_data();
+    void tellsEachStep();
     void followsDarkPalette();
 };
 
@@ -708,6 +711,104 @@ void TestMainForm::accessibleCurrentState()
         QCOMPARE(atFirstFrame, changed ? now : QString());
         QCOMPARE(face(), told(looks));
     }
+}
+
+namespace {
+
+// What the window has a screen reader speak, each text as its notification
+// shows.
+class TToldRecorder : public QObject
+{
+public:
+    TToldRecorder() { qApp->installEventFilter(this); }
+    ~TToldRecorder() override { qApp->removeEventFilter(this); }
+
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(watched);
+            if (shown && shown->role() == QAccessible::Notification)
+                texts.append(shown->text(QAccessible::Name));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TestMainForm::tellsEachStep_data()
+{
+    // What is done once the start is told, by a person's mouse or a screen
+    // reader's toggle, and what a screen reader is told of each press: the
+    // lines written since the last, in the journal's order, and the state
+    // after them, as one text; the state alone where no line is written; or,
+    // for what is done besides, nothing, which a press of "Событие 4" after
+    // it shows, being told alone.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the start") << QStringList() << "the lines and the state";
+    QTest::newRow("a step with a move, told once it is over") << QStringList{"press 1"} << "the lines and the state";
+    QTest::newRow("a step without a move") << QStringList{"press 4"} << "the lines and the state";
+    QTest::newRow("two steps") << QStringList{"press 1", "press 1"} << "the lines and the state";
+    QTest::newRow("a tick and back") << QStringList{"toggle 0", "toggle 0"} << "nothing";
+    QTest::newRow("the events unticked, then a step") << QStringList{"toggle 0", "press 1"} << "the lines and the state";
+    QTest::newRow("every kind unticked, then a step")
+        << QStringList{"toggle 0", "toggle 1", "toggle 2", "toggle 3", "toggle 4", "press 1"} << "the state alone";
+    QTest::newRow("a line typed into an editable pane") << QStringList{"type"} << "nothing";
+}
+
+void TestMainForm::tellsEachStep()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QString, told);
+    TToldRecorder heard;
+    Window w;
+    const auto state = [&] {
+        return w->ViewPanel->accessibleDescription() + QStringLiteral(". Лицо: ")
+               + QAccessible::queryAccessibleInterface(Photo->Face)->text(QAccessible::Description);
+    };
+    // As a screen reader first asks for the journal.
+    QVERIFY(QAccessible::queryAccessibleInterface(w->LogMemo));
+    QTRY_COMPARE(heard.texts.size(), 1);
+    QCOMPARE(heard.texts[0], (JournalLines() << state()).join(u'\n'));
+    if (actions.isEmpty())
+        return;
+    heard.texts.clear();
+    QStringList each;
+    bool toldDuringMove = false;
+    OnPause = [&](int) { toldDuringMove = toldDuringMove || heard.texts.size() > each.size(); };
+    QAbstractButton *const buttons[] = {w->Sig1Btn, w->Sig2Btn, w->Sig3Btn, w->Sig4Btn};
+    QAccessibleInterface *filter = QAccessible::queryAccessibleInterface(w->Checks);
+    qsizetype from = JournalLines().size();
+    const auto pressed = [&](int n) {
+        QTest::mouseClick(buttons[n - 1], Qt::LeftButton);
+        const QStringList written = JournalLines().mid(from);
+        from += written.size();
+        each.append((written + QStringList{state()}).join(u'\n'));
+        return !written.isEmpty();
+    };
+    for (const QString &action : std::as_const(actions)) {
+        const int n = action.section(u' ', 1).toInt();
+        if (action.startsWith(u"press")) {
+            QCOMPARE(pressed(n), told != u"the state alone");
+            QTRY_VERIFY2(heard.texts.size() == each.size(), qPrintable(heard.texts.join(u'|')));
+        } else if (action.startsWith(u"toggle")) {
+            filter->child(n)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else {
+            auto *pane = new QPlainTextEdit(w.get());
+            QVERIFY(QAccessible::queryAccessibleInterface(pane));
+            pane->appendPlainText(QStringLiteral("a line typed"));
+        }
+    }
+    if (told == u"nothing") {
+        QVERIFY(pressed(4));
+        QTRY_VERIFY2(!heard.texts.isEmpty(), "the press of \"Событие 4\" was not told");
+    }
+    QVERIFY(!toldDuringMove);
+    QCOMPARE(heard.texts, each);
 }
 
 void TestMainForm::followsDarkPalette()

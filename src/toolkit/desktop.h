@@ -3,7 +3,7 @@
 // What differs between the platforms the program runs on, behind one
 // header, so that the rest of the program reads the same on every one. The
 // build compiles the files of the platform it targets: desktop_blocking.cpp
-// on both desktops; desktop_linux.cpp, desktop_x11.cpp, desktop_wayland.cpp
+// and desktop_notification.cpp on both desktops; desktop_linux.cpp, desktop_x11.cpp, desktop_wayland.cpp
 // and desktop_quit_signals.cpp on Linux; desktop_windows.cpp on Windows;
 // desktop_wasm.cpp and the wasm_*.cpp files in the browser;
 // desktop_always_opens.cpp on Windows and in the browser.
@@ -68,6 +68,13 @@ QString SilentDisplay();
 // the close box does. A signal the program was started ignoring (nohup)
 // stays ignored.
 void CloseOnQuitRequest(QWidget *window);
+
+// Has a screen reader speak the text as it comes, while the keyboard's
+// focus stays where it is: on the desktops as a notification that shows
+// inside the widget given (of no size, so nothing of it is drawn, and
+// taking no focus); in the browser as the text of the page's one live
+// region.
+void TellScreenReader(QWidget *within, const QString &text);
 
 // Lets the program's installer see that it runs, so that it can ask for
 // it to be closed before its files are replaced: on Windows a named mutex

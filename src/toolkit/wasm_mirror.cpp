@@ -2,8 +2,10 @@
 // wasm platform gives the page nothing of what the window tells one. It
 // hears every update the window's controls raise, as a desktop's bridge to
 // its screen reader does, and once a turn of the event loop has raised its
-// updates, tells the page (web/lib/mirror.js) what has changed.
+// updates, tells the page (web/lib/mirror.js) what has changed. What a
+// screen reader is told to speak goes to the page's live region.
 
+#include "desktop.h"
 #include "wasm_setup.h"
 
 #include "AccessibilityUnit.h"
@@ -30,6 +32,7 @@
 extern "C" {
 // web/lib/mirror.js
 void ShowMirror(const char *update);
+void SayInMirror(const char *text);
 }
 
 namespace {
@@ -317,6 +320,11 @@ void PressInMirror(unsigned int id)
 }
 
 } // namespace
+
+void TellScreenReader(QWidget *, const QString &text)
+{
+    SayInMirror(text.toUtf8().constData());
+}
 
 void StartPageMirror()
 {

@@ -1,8 +1,9 @@
 // The window's controls mirrored into the page for the browser's own
 // accessibility tree, and so for a screen reader, a switch, a magnifier and
-// the keyboard: each part an element over the place where the canvas draws
-// its control. The mirror shows only the focus ring; the mouse goes through
-// it to the canvas.
+// the keyboard: each part an element at the place where the canvas draws
+// its control, under the canvas, so that the mouse reaches the canvas and
+// the browser still counts the parts as shown. Only the focus ring over the
+// part that has the keyboard is drawn.
 
 mergeInto(LibraryManager.library, {
     // What an update changes in the mirror that has the parts had (id to
@@ -32,39 +33,29 @@ mergeInto(LibraryManager.library, {
         return { parts: parts, gone: gone, lines: lines };
     },
 
-    // What a screen reader is told after an update, given what the steps
-    // so far have gathered (step: {lines, state, changed}): a step's lines
-    // in the journal's order, then the state, all in one text, once the
-    // panel opens again after its move; '' while there is nothing to say
-    // or the move goes on. One text per step, since an engine hands the
-    // rows added to a live log to a screen reader in an order of its own.
-    $tivlonMirrorSaid: function (step, update) {
-        var logs = new Set();
-        var state = [];
-        var locked = false;
-        update.parts.forEach(function (p) {
-            if (p.kind === 'log')
-                logs.add(String(p.id));
-            else if (p.kind === 'status')
-                state.push(p.text);
-            else if (p.kind === 'button' && p.disabled)
-                locked = true;
-        });
-        Object.keys(update.lines).forEach(function (key) {
-            if (logs.has(key))
-                Array.prototype.push.apply(step.lines, update.lines[key].add);
-        });
-        var now = state.join('. ');
-        if (state.length && now !== step.state) {
-            step.state = now;
-            step.changed = true;
-        }
-        if (locked || (!step.lines.length && !step.changed))
+    // What the live region is to say now, given the program's text (voice:
+    // {shown, waiting}): '' until the browser has shown the region empty,
+    // since a region that comes with its text is not spoken; the texts
+    // told till then wait, and come together, in order, once it has.
+    $tivlonMirrorSay: function (voice, text) {
+        if (text)
+            voice.waiting.push(text);
+        if (!voice.shown || !voice.waiting.length)
             return '';
-        var said = step.lines.concat(step.state ? [step.state] : []).join('\n');
-        step.lines = [];
-        step.changed = false;
+        var said = voice.waiting.join('\n');
+        voice.waiting = [];
         return said;
+    },
+
+    // The program's text for a screen reader to speak, one step whole
+    // (its journal lines in order, then the state): the text of the
+    // mirror's one live region.
+    SayInMirror__deps: ['$tivlonMirrorSay'],
+    SayInMirror: function (text) {
+        var voice = Module['tivlonVoice'] = Module['tivlonVoice'] || { shown: false, waiting: [], region: null };
+        var now = tivlonMirrorSay(voice, UTF8ToString(text));
+        if (now)
+            voice.region.textContent = now;
     },
 
     // update is JSON, {parts, lines}. parts lists what is mirrored in the
@@ -74,12 +65,18 @@ mergeInto(LibraryManager.library, {
     // checked, text. lines gives for a log's id {from, add}: its lines from
     // line from on. A press on a part goes back as
     // Module.tivlonMirrorPress(id).
-    ShowMirror__deps: ['$tivlonMirrorChanges', '$tivlonMirrorSaid'],
+    ShowMirror__deps: ['$tivlonMirrorChanges', '$tivlonMirrorSay'],
     ShowMirror: function (text) {
         var update = JSON.parse(UTF8ToString(text));
         var canvas = Module['qtContainerElements'] && Module['qtContainerElements'][0];
         if (!canvas)
             return;
+        var place = function (element, rect, origin) {
+            element.style.left = (rect[0] - origin[0]) + 'px';
+            element.style.top = (rect[1] - origin[1]) + 'px';
+            element.style.width = rect[2] + 'px';
+            element.style.height = rect[3] + 'px';
+        };
         var mirror = Module['tivlonMirror'];
         if (!mirror) {
             var root = document.createElement('div');
@@ -107,36 +104,44 @@ mergeInto(LibraryManager.library, {
                     canvas.focus({ preventScroll: true });
             }, { capture: true });
             // The one live region: the log and the status are read, not
-            // spoken as they change.
+            // spoken as they change. Out of sight under the canvas like the
+            // rest, but in the page's layout, so that it is shown.
             var said = document.createElement('div');
             said.id = 'mirror-said';
-            said.className = 'said';
             said.setAttribute('aria-live', 'polite');
             said.setAttribute('aria-atomic', 'true');
-            // Out of sight, but in the page's layout, so that it is shown.
-            said.style.cssText = 'position: absolute; left: 0; top: 0; width: 1px; height: 1px; overflow: hidden;'
-                + ' clip-path: inset(50%); white-space: pre-line; color: transparent;';
             root.appendChild(said);
+            // The ring over the part that has the keyboard's focus, drawn
+            // over the canvas, which covers the parts themselves.
+            var ring = document.createElement('div');
+            ring.id = 'mirror-ring';
+            ring.setAttribute('aria-hidden', 'true');
+            ring.hidden = true;
+            root.parentNode.insertBefore(ring, root.nextSibling);
+            var voice = Module['tivlonVoice'] = Module['tivlonVoice'] || { shown: false, waiting: [], region: null };
+            voice.region = said;
             mirror = Module['tivlonMirror'] = {
-                root: root, parts: new Map(), said: said, saying: [], ready: false,
-                step: { lines: [], state: null, changed: false },
+                root: root, parts: new Map(), ring: ring, focused: null,
             };
-            // A region that comes with its text is not spoken: the first text
-            // waits until the browser has shown the region empty.
+            root.addEventListener('focusin', function (event) {
+                mirror.focused = event.target.tivlonPart || null;
+                ring.hidden = !mirror.focused;
+                if (mirror.focused)
+                    place(ring, mirror.focused.rect, [0, 0]);
+            });
+            root.addEventListener('focusout', function () {
+                mirror.focused = null;
+                ring.hidden = true;
+            });
             requestAnimationFrame(function () {
                 requestAnimationFrame(function () {
-                    mirror.ready = true;
-                    mirror.saying.forEach(function (text) { said.textContent = text; });
-                    mirror.saying = [];
+                    voice.shown = true;
+                    var now = tivlonMirrorSay(voice, '');
+                    if (now)
+                        said.textContent = now;
                 });
             });
         }
-        var place = function (element, rect, origin) {
-            element.style.left = (rect[0] - origin[0]) + 'px';
-            element.style.top = (rect[1] - origin[1]) + 'px';
-            element.style.width = rect[2] + 'px';
-            element.style.height = rect[3] + 'px';
-        };
         var make = function (p) {
             var part = { kind: p.kind, rect: p.rect, rows: 0 };
             var element;
@@ -149,12 +154,19 @@ mergeInto(LibraryManager.library, {
                     if (element.getAttribute('aria-disabled') !== 'true')
                         Module['tivlonMirrorPress'](p.id);
                 });
+                element.tivlonPart = part;
                 part.content = element;
             } else if (p.kind === 'log') {
+                // The rows stand on the box's foot, as the journal shows its
+                // last lines; they move as one, so that a row more moves no
+                // other row in the page's layout.
                 element = document.createElement('div');
-                element.setAttribute('role', 'log');
-                element.setAttribute('aria-live', 'off');
-                part.content = element;
+                var log = document.createElement('div');
+                log.className = 'rows';
+                log.setAttribute('role', 'log');
+                log.setAttribute('aria-live', 'off');
+                element.appendChild(log);
+                part.content = log;
             } else {
                 element = document.createElement('div');
                 var caption = document.createElement('span');
@@ -182,11 +194,6 @@ mergeInto(LibraryManager.library, {
             return part;
         };
         var changes = tivlonMirrorChanges(mirror.parts, update);
-        var text = tivlonMirrorSaid(mirror.step, update);
-        if (text && mirror.ready)
-            mirror.said.textContent = text;
-        else if (text)
-            mirror.saying.push(text);
         var placed = new Map();
         changes.parts.forEach(function (change) {
             var p = change.p;
@@ -208,6 +215,8 @@ mergeInto(LibraryManager.library, {
             placed.set(into, part.element);
             part.rect = p.rect;
             place(part.element, p.rect, parent ? parent.rect : [0, 0]);
+            if (part === mirror.focused)
+                place(mirror.ring, p.rect, [0, 0]);
             if (part.caption) {
                 if (part.caption.textContent !== p.name)
                     part.caption.textContent = p.name;
@@ -236,6 +245,10 @@ mergeInto(LibraryManager.library, {
             }
         });
         changes.gone.forEach(function (id) {
+            if (mirror.parts.get(id) === mirror.focused) {
+                mirror.focused = null;
+                mirror.ring.hidden = true;
+            }
             mirror.parts.get(id).element.remove();
             mirror.parts.delete(id);
         });

@@ -1,12 +1,14 @@
 // The control panel and the journal by real input: the filter's check
-// boxes, clicks while the face walks, selecting the journal's text by
-// keyboard, and its context menu in Russian. The filter and the clicks
-// while the face walks in each of the three engines, the rest in Chromium.
+// boxes, clicks while the face walks, the rings the keyboard's focus is
+// seen by, selecting the journal's text by keyboard, and its context menu
+// in Russian. The filter, the clicks while the face walks and the rings in
+// each of the three engines, the rest in Chromium.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { Tivlon, delay, texts, waitFor } from './support/app.mjs';
+import { decodePng } from './support/png.mjs';
 import { engines } from './support/engines.mjs';
 import { chart, shotPath, start } from './support/session.mjs';
 
@@ -52,6 +54,54 @@ for (const engine of engines()) describe(engine, () => {
         await t.press(1); // the panel is open again, and events are still written
         await t.waitForMove();
         assert.deepEqual(texts((await t.journal()).slice(from)), lines(step(1, 3).lines).concat(lines(step(4, 1).lines)));
+        await t.close();
+    });
+    test('the keyboard\'s focus seen: Tab to "Событие 1" rings its place alone, Shift+Tab back rings the window outside its pixels', async () => {
+        const t = await Tivlon.open(session.browser, session.url);
+        assert.ok(await waitFor(() => t.page.evaluate(() => document.querySelectorAll('#mirror button').length === 9), 10000),
+            'no mirror');
+        const focused = () => t.page.evaluate(() => document.activeElement?.id || document.activeElement?.textContent);
+        assert.equal(await focused(), 'canvas');
+        // The band just outside the window's left edge, half-way down.
+        const band = async () => {
+            const shot = decodePng(Buffer.from(await t.page.screenshot({
+                clip: { x: t.box.x - 3, y: t.box.y + t.box.height / 2, width: 3, height: 1 },
+            })));
+            return [0, 1, 2].map((x) => shot.rgb(x, 0));
+        };
+        // The pixels that differ, inside the box given (window pixels) and
+        // outside it, but for the journal, whose stamps and caret may change.
+        const changes = (a, b, [left, top, width, height]) => {
+            let inside = 0, outside = 0;
+            for (let y = 0; y < a.height; ++y)
+                for (let x = 0; x < a.width; ++x)
+                    if (a.rgb(x, y) !== b.rgb(x, y)) {
+                        if (x >= left && x < left + width && y >= top && y < top + height)
+                            ++inside;
+                        else if (y < 340)
+                            ++outside;
+                    }
+            return { inside, outside };
+        };
+        const window = await t.screenshot();
+        await t.keys('Tab');
+        assert.equal(await focused(), 'Событие 1');
+        const away = await band();
+        // The button's box in the window: (540, 20), 141 by 22.
+        let seen;
+        const ring = await waitFor(async () => {
+            seen = changes(await t.screenshot(shotPath(`${engine}-ring-button`)), window, [540, 20, 141, 22]);
+            return seen.inside > 300 && seen.outside === 0;
+        }, 5000, 50);
+        assert.ok(ring, `no ring over the button alone: ${JSON.stringify(seen)}`);
+        await t.keys('Shift', 'Tab');
+        assert.equal(await focused(), 'canvas');
+        let now;
+        const around = await waitFor(async () => (now = await band()).some((c, i) => c !== away[i]), 5000, 50);
+        assert.ok(around, `no ring beside the window: ${now.map((c) => c.toString(16))}`);
+        await t.page.screenshot({ path: shotPath(`${engine}-ring-window`) });
+        seen = changes(await t.screenshot(), window, [0, 0, 0, 0]);
+        assert.equal(seen.outside, 0, 'the ring changed the window\'s own pixels');
         await t.close();
     });
 });

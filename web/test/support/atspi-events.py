@@ -6,6 +6,9 @@
 # stdin asks for something, and is answered by a line {"answer": ...}:
 #   press NAME    the action of the push button or check box of that name
 #   text NAME     the text of the objects of that role name ("log"), in order
+#   nodes ROLES   each object of those role names (comma-separated; * for
+#                 every one) in the pages, in order, with its name, text
+#                 and states
 #   ready         once the recorder listens
 
 import json
@@ -141,6 +144,10 @@ def answer(word, rest):
             say({'answer': bool(press(rest))})
         elif word == 'text':
             say({'answer': texts(rest)})
+        elif word == 'nodes':
+            roles = rest.split(',')
+            say({'answer': [describe(n) for page in everything(lambda n: n.get_role_name() == 'document web')
+                            for n in walk(page, lambda n: '*' in roles or n.get_role_name() in roles)]})
         elif word == 'apps':
             desktop = Atspi.get_desktop(0)
             say({'answer': [desktop.get_child_at_index(i).get_name() for i in range(desktop.get_child_count())]})
