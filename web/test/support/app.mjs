@@ -61,6 +61,7 @@ export class Tivlon {
             return { x: r.x, y: r.y, width: r.width, height: r.height };
         });
         t.firstFrameMs = await page.evaluate(() => performance.getEntriesByName('tivlon-first-frame')[0]?.startTime);
+        t.timeOrigin = await page.evaluate(() => performance.timeOrigin);
         return t;
     }
 
@@ -154,10 +155,16 @@ export class Tivlon {
             throw new Error(`the panel stayed locked for 10 s: the move never ended; ${await this.lastLines()}`);
     }
 
-    // The count of the journal's lines in the page's mirror, and its last two.
+    // The count of the journal's lines in the page's mirror and its last
+    // two; whether the page is still the one opened; what a WebKit browser
+    // said lately.
     async lastLines() {
         const lines = await rows(this);
-        return `the journal's mirror has ${lines.length} lines, the last ${JSON.stringify(lines.slice(-2))}`;
+        const again = await this.page.evaluate(() => performance.timeOrigin) !== this.timeOrigin;
+        const said = this.page.browser?.said?.trim();
+        return `the journal's mirror has ${lines.length} lines, the last ${JSON.stringify(lines.slice(-2))}` +
+            (again ? '; the page has been loaded again since it opened' : '') +
+            (said ? `; the driver and the browser said:\n${said}` : '');
     }
 }
 

@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 
-import { CENTRE, delay, findFace, texts } from './app.mjs';
+import { CENTRE, delay, findFace, rows, texts, waitFor } from './app.mjs';
 import { chart, shotPath } from './session.mjs';
 
 // From state 1 this walk meets every pair of state and event once at least.
@@ -32,12 +32,18 @@ export async function walkEveryCell(t, name) {
     let face = { size: 0.5, color: '#ffff00', mouth: 0 };
     const seen = new Set();
     let middleShot = false;
+    let written = (await rows(t)).length;
     for (let i = 0; i < WALK.length; ++i) {
         const e = WALK[i];
         const step = cell(state, e);
         seen.add(`${state},${e}`);
         await t.press(e);
         expected.push(...step.lines.map((l) => l.text));
+        // Each press is seen to reach the program before the next: the
+        // step's lines are in the journal's mirror.
+        written += step.lines.length;
+        if (!await waitFor(async () => (await rows(t)).length >= written, 10000, 10))
+            throw new Error(`press ${i + 1} (event ${e}) wrote no step in 10 s; ${await t.lastLines()}`);
         for (const what of Object.keys(actions(step)))
             face[what] = step[what];
         if (step.after !== state) {
