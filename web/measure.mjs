@@ -67,9 +67,20 @@ async function openSlowed(context, url, rate) {
     if (rate !== 1)
         await cdp.send('Emulation.setCPUThrottlingRate', { rate });
     await page.goto(url);
-    await page.waitForFunction(() => ['running', 'failed'].includes(document.getElementById('screen').dataset.state),
-        { timeout: 120000, polling: 20 });
-    const state = await page.$eval('#screen', (s) => s.dataset.state);
+    // Waited for by one call that the page answers when its state changes:
+    // polling would run the driver's script on the slowed thread meanwhile.
+    const state = await page.evaluate(() => new Promise((resolve) => {
+        const screen = document.getElementById('screen');
+        const settled = () => ['running', 'failed'].includes(screen.dataset.state);
+        if (settled())
+            return resolve(screen.dataset.state);
+        new MutationObserver((records, observer) => {
+            if (settled()) {
+                observer.disconnect();
+                resolve(screen.dataset.state);
+            }
+        }).observe(screen, { attributes: true, attributeFilter: ['data-state'] });
+    }));
     if (state !== 'running')
         throw new Error(`the page did not start at ×${rate}`);
     const ms = await page.evaluate(() => performance.getEntriesByName('tivlon-first-frame')[0]?.startTime);
