@@ -115,6 +115,11 @@
         const clean = text.replace(/\s+/g, '');
         if (clean.length !== length)
             throw new Error('a packed part of ' + clean.length + ' characters, not ' + length);
+        // The browser's own decoder where it has one: a loop over a string
+        // of three million characters is a tenth of a second on a slow
+        // processor.
+        if (typeof Uint8Array.fromBase64 === 'function')
+            return Uint8Array.fromBase64(clean);
         const binary = atob(clean);
         const bytes = new Uint8Array(binary.length);
         for (let i = 0; i < binary.length; ++i)

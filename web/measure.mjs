@@ -23,6 +23,7 @@ import { pathToFileURL } from 'node:url';
 
 import { Tivlon, delay, waitFor } from './test/support/app.mjs';
 import { launch } from './test/support/browser.mjs';
+import { launch as launchEngine } from './test/support/engines.mjs';
 import { serve } from './test/support/server.mjs';
 
 const site = path.resolve(process.argv[2] || 'build-web/site');
@@ -63,9 +64,10 @@ async function firstFrames(browser, url, network) {
 // rate, to its first frame: the frame's time after navigation, and the page.
 async function openSlowed(context, url, rate) {
     const page = await context.newPage();
-    const cdp = await page.createCDPSession();
-    if (rate !== 1)
+    if (rate !== 1) {
+        const cdp = await page.createCDPSession();
         await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+    }
     await page.goto(url);
     // Waited for by one call that the page answers when its state changes:
     // polling would run the driver's script on the slowed thread meanwhile.
@@ -84,7 +86,7 @@ async function openSlowed(context, url, rate) {
     if (state !== 'running')
         throw new Error(`the page did not start at ×${rate}`);
     const ms = await page.evaluate(() => performance.getEntriesByName('tivlon-first-frame')[0]?.startTime);
-    return { page, cdp, ms };
+    return { page, ms };
 }
 
 const median = (times) => {
@@ -134,13 +136,13 @@ function machine() {
     return `load ${load}, ${os.cpus().length} processors, this process on ${allowed}`;
 }
 
-async function slowedTable(browser, hosts) {
+async function slowedTable(browser, hosts, rates = [1, 4]) {
     const ms = (x) => `${x.toFixed(0)} ms`.padStart(8);
     const list = (xs) => xs.map((x) => x.toFixed(0)).join(', ');
     console.log(`first frame by processor speed (${machine()}):`);
     console.log('  from                  CPU   first visit   repeat visit   (first visits; repeat visits)');
     for (const [name, url] of hosts) {
-        for (const rate of [1, 4]) {
+        for (const rate of rates) {
             const v = await visits(browser, url, rate);
             console.log(`  ${name.padEnd(20)} ×${rate}   ${ms(median(v.first))}      ${ms(median(v.repeat))}       `
                 + `(${list(v.first)}; ${list(v.repeat)})`);
@@ -238,6 +240,15 @@ const brKept = await serve(site, { caching: true });
 try {
     await slowedTable(browser, [['a plain host', plainKept.url], ['a .br host', brKept.url],
         ['the single file', pathToFileURL(single).href]]);
+    // Firefox over WebDriver BiDi has no slowed processor: its figures at
+    // the processor's speed.
+    const firefox = await launchEngine('firefox');
+    try {
+        console.log('Firefox:');
+        await slowedTable(firefox, [['a plain host', plainKept.url], ['a .br host', brKept.url]], [1]);
+    } finally {
+        await firefox.close();
+    }
     if (process.env.TIVLON_MEASURE === 'slowed')
         process.exit(0);
     console.log(`first frame after navigation: ${await firstFrames(browser, server.url)}`);
