@@ -398,7 +398,10 @@
 
     // The program as this build's cache keeps it, if it does. Only a page
     // the service worker answers has been kept before: a first visit goes
-    // to the network at once instead of waiting on the cache.
+    // to the network at once instead of waiting on the cache. Read here, not
+    // asked of the worker: Chromium would keep the compiled code of a module
+    // compiled from the worker's answer, but only once much more of it than
+    // the start runs is optimised, and the worker's answer comes later.
     function keptProgram() {
         if (!keeping || !navigator.serviceWorker.controller)
             return null;
