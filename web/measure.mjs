@@ -60,6 +60,16 @@ async function firstFrames(browser, url, network) {
         `(${times.map((ms) => ms.toFixed(0)).join(', ')})`;
 }
 
+// Chromium for a table. Closing it after visits whose service workers
+// still start, the driver may write to its pipe once it has gone: that is
+// no figure's failure.
+async function chromium() {
+    const browser = await launch();
+    for (const pipe of browser.process()?.stdio.slice(3) ?? [])
+        pipe?.on('error', () => {});
+    return browser;
+}
+
 // The page loaded in a new tab of context with its processor slowed by
 // rate, to its first frame: the frame's time after navigation, and the page.
 async function openSlowed(context, url, rate) {
@@ -230,7 +240,6 @@ async function mirrorPresses(browser, url) {
     }
 }
 
-const browser = await launch();
 const server = await serve(site);
 const plainHost = await serve(site, { encodings: [] });
 // Hosts as a school's are: each file with its validators, kept by the
@@ -238,8 +247,14 @@ const plainHost = await serve(site, { encodings: [] });
 const plainKept = await serve(site, { encodings: [], caching: true });
 const brKept = await serve(site, { caching: true });
 try {
-    await slowedTable(browser, [['a plain host', plainKept.url], ['a .br host', brKept.url],
-        ['the single file', pathToFileURL(single).href]]);
+    // Each table in a browser of its own, ended before the next starts.
+    const slowed = await chromium();
+    try {
+        await slowedTable(slowed, [['a plain host', plainKept.url], ['a .br host', brKept.url],
+            ['the single file', pathToFileURL(single).href]]);
+    } finally {
+        await slowed.close();
+    }
     // Firefox over WebDriver BiDi has no slowed processor: its figures at
     // the processor's speed.
     const firefox = await launchEngine('firefox');
@@ -249,31 +264,38 @@ try {
     } finally {
         await firefox.close();
     }
-    if (process.env.TIVLON_MEASURE === 'slowed')
-        process.exit(0);
-    console.log(`first frame after navigation: ${await firstFrames(browser, server.url)}`);
-    const slow = { latency: 50, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
-    console.log(`first frame from a plain host at 10 Mbit/s, 50 ms: ${await firstFrames(browser, plainHost.url, slow)}`);
-    console.log(`first frame of the single file from disk: ${await firstFrames(browser, pathToFileURL(single).href)}`);
-    const context = await browser.createBrowserContext();
-    try {
-        const thousands = await mirrorPresses(context, server.url);
-        const ms = (x) => x.toFixed(2).padStart(5) + ' ms';
-        console.log('the mirror over 10^4 presses, a press in each thousand: to the page, in the page, the rest of its turn;'
-            + ' bytes an update, rows in the log');
-        thousands.forEach((k, i) => console.log(`  ${String(i * 1000 + 1).padStart(5)}-${String((i + 1) * 1000).padEnd(5)} `
-            + `${ms(k.toPage)} ${ms(k.inPage)} ${ms(k.after)} ${k.bytes.toFixed(0).padStart(5)} bytes ${String(k.rows).padStart(5)} rows`));
-        const mirror = (k) => k.toPage + k.inPage;
-        const press = (k) => k.toPage + k.inPage + k.after;
-        console.log(`a press, the last thousand against the first: the mirror's part ${(mirror(thousands[9]) / mirror(thousands[0])).toFixed(2)}, `
-            + `the whole ${(press(thousands[9]) / press(thousands[0])).toFixed(2)}`);
-    } finally {
-        await context.close();
-    }
+    if (process.env.TIVLON_MEASURE !== 'slowed')
+        await otherFigures();
 } finally {
-    await browser.close();
     await server.close();
     await plainHost.close();
     await plainKept.close();
     await brKept.close();
+}
+
+async function otherFigures() {
+    const browser = await chromium();
+    try {
+        console.log(`first frame after navigation: ${await firstFrames(browser, server.url)}`);
+        const slow = { latency: 50, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
+        console.log(`first frame from a plain host at 10 Mbit/s, 50 ms: ${await firstFrames(browser, plainHost.url, slow)}`);
+        console.log(`first frame of the single file from disk: ${await firstFrames(browser, pathToFileURL(single).href)}`);
+        const context = await browser.createBrowserContext();
+        try {
+            const thousands = await mirrorPresses(context, server.url);
+            const ms = (x) => x.toFixed(2).padStart(5) + ' ms';
+            console.log('the mirror over 10^4 presses, a press in each thousand: to the page, in the page, the rest of its turn;'
+                + ' bytes an update, rows in the log');
+            thousands.forEach((k, i) => console.log(`  ${String(i * 1000 + 1).padStart(5)}-${String((i + 1) * 1000).padEnd(5)} `
+                + `${ms(k.toPage)} ${ms(k.inPage)} ${ms(k.after)} ${k.bytes.toFixed(0).padStart(5)} bytes ${String(k.rows).padStart(5)} rows`));
+            const mirror = (k) => k.toPage + k.inPage;
+            const press = (k) => k.toPage + k.inPage + k.after;
+            console.log(`a press, the last thousand against the first: the mirror's part ${(mirror(thousands[9]) / mirror(thousands[0])).toFixed(2)}, `
+                + `the whole ${(press(thousands[9]) / press(thousands[0])).toFixed(2)}`);
+        } finally {
+            await context.close();
+        }
+    } finally {
+        await browser.close();
+    }
 }
