@@ -23,7 +23,7 @@ export function chromiumPath() {
     throw new Error('no Chromium: install Debian\'s chromium or set TIVLON_CHROMIUM');
 }
 
-export async function launch(extraArgs = []) {
+export async function launch() {
     const profile = await mkdtemp(path.join(os.tmpdir(), 'tivlon-chromium-'));
     const args = [
         '--use-angle=swiftshader',
@@ -38,7 +38,6 @@ export async function launch(extraArgs = []) {
         // of the journal's stamps: US English, as the desktop's first frame
         // the page's is compared with is made in.
         '--lang=en-US',
-        ...extraArgs,
     ];
     // Chromium's sandbox refuses to start as root.
     if (process.getuid?.() === 0)
