@@ -97,6 +97,17 @@
             : { total: sizes.identity, share: 1, unpack: false };
     }
 
+    // The glue's file: tivlon.js.gz from a host that sends the program as
+    // it is, a quarter of the bytes; and whether the page unpacks it (the
+    // browser has where the host names it gzip-encoded).
+    function glueRequest(packed) {
+        return packed ? 'tivlon.js.gz' : 'tivlon.js';
+    }
+
+    function unpacksGlue(contentEncoding) {
+        return !/gzip/i.test(contentEncoding || '');
+    }
+
     // The bytes a packed part of the single file holds as base64, of the
     // length the file was made with: a mail gateway may have broken its
     // lines, which are not counted. Anything else is a damaged file.
@@ -104,6 +115,11 @@
         const clean = text.replace(/\s+/g, '');
         if (clean.length !== length)
             throw new Error('a packed part of ' + clean.length + ' characters, not ' + length);
+        // The browser's own decoder where it has one: a loop over a string
+        // of three million characters is a tenth of a second on a slow
+        // processor.
+        if (typeof Uint8Array.fromBase64 === 'function')
+            return Uint8Array.fromBase64(clean);
         const binary = atob(clean);
         const bytes = new Uint8Array(binary.length);
         for (let i = 0; i < binary.length; ++i)
@@ -115,7 +131,8 @@
     // decides from plain values.
     if (typeof document === 'undefined') {
         if (typeof module === 'object' && module)
-            module.exports = { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting, base64Bytes };
+            module.exports = { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting, glueRequest, unpacksGlue,
+                base64Bytes };
         return;
     }
 
@@ -141,6 +158,11 @@
     const keeping = !single && !fromFile && window.isSecureContext && 'serviceWorker' in navigator && typeof caches === 'object';
     const cacheName = 'tivlon ' + new URL('./', location.href).href + ' ' + build;
     const KEPT = 'tivlon.wasm';
+
+    // Whether the host sends the program as it is, once the download has
+    // decided it: the glue comes packed then too.
+    let hostPacks;
+    const hostSendsProgramAsIs = new Promise(function (resolve) { hostPacks = resolve; });
 
     function hasWebAssembly() {
         return typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
@@ -293,12 +315,18 @@
         }
 
         let arrived;
-        if (firstRequest(canUnpack, asIs) === 'tivlon.wasm.gz')
+        if (firstRequest(canUnpack, asIs) === 'tivlon.wasm.gz') {
+            hostPacks(true);
             arrived = fetchPacked();
-        else if (!canUnpack)
+        } else if (!canUnpack) {
+            hostPacks(false);
             arrived = fetchProgram();
-        else
-            arrived = probed().then(function (asItIs) { return asItIs ? fetchPacked() : fetchProgram(); });
+        } else {
+            arrived = probed().then(function (asItIs) {
+                hostPacks(!!asItIs);
+                return asItIs ? fetchPacked() : fetchProgram();
+            });
+        }
         return arrived.then(function (response) {
             const type = (response.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
             return type === 'application/wasm' ? response : asWasm(response.body);
@@ -370,7 +398,10 @@
 
     // The program as this build's cache keeps it, if it does. Only a page
     // the service worker answers has been kept before: a first visit goes
-    // to the network at once instead of waiting on the cache.
+    // to the network at once instead of waiting on the cache. Read here, not
+    // asked of the worker: Chromium would keep the compiled code of a module
+    // compiled from the worker's answer, but only once much more of it than
+    // the start runs is optimised, and the worker's answer comes later.
     function keptProgram() {
         if (!keeping || !navigator.serviceWorker.controller)
             return null;
@@ -527,13 +558,39 @@
     });
     const compile = startProgram(ready);
     const script = document.createElement('script');
-    if (!single) {
-        script.src = 'tivlon.js?' + build;
-        script.onerror = function () { fail(loadFailed, 'tivlon.js did not load'); };
-        script.onload = function () {
+    // The glue (tivlon.js) from a host that sends the program as it is comes
+    // packed and runs as an inline script; else, and from the service
+    // worker's cache, it is the script's own file.
+    function loadGlue(packed) {
+        if (!packed) {
+            script.src = 'tivlon.js?' + build;
+            script.onerror = function () { fail(loadFailed, 'tivlon.js did not load'); };
+            script.onload = function () {
+                compile.begun.then(start);
+            };
+            document.body.appendChild(script);
+            return;
+        }
+        const file = glueRequest(true);
+        fetch(file + '?' + build).then(function (response) {
+            if (!response.ok)
+                throw new Error(file + ': HTTP ' + response.status);
+            return unpacksGlue(response.headers.get('Content-Encoding'))
+                ? new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).text()
+                : response.text();
+        }).then(function (code) {
+            if (screen.dataset.state === 'failed')
+                return;
+            script.textContent = code + '\n//# sourceURL=tivlon.js';
+            document.body.appendChild(script);
             compile.begun.then(start);
-        };
-        document.body.appendChild(script);
+        }).catch(function (error) { fail(loadFailed, error); });
+    }
+    if (!single) {
+        if (keeping && navigator.serviceWorker.controller)
+            loadGlue(false);
+        else
+            hostSendsProgramAsIs.then(loadGlue);
     } else {
         // Read to its end, the file is whole if the mark after its packed
         // parts is there; an inline script runs as it is added.

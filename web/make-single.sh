@@ -59,12 +59,11 @@ def replace(pattern, by):
         sys.exit(f'make-single.sh: index.html has {n} places for {pattern!r}')
 
 # Nothing the page names may be fetched: its icon is inline, and what only
-# the site has (the installed app, the preloaded script) is left out.
+# the site has (the installed app) is left out.
 replace(r'<link rel="icon" href="favicon.ico"[^>]*>\n<link rel="icon" href="favicon.svg"[^>]*>\n',
         f'<link rel="icon" href="data:image/svg+xml;base64,{icon}">\n')
 replace(r'<link rel="apple-touch-icon"[^>]*>\n', '')
 replace(r'<link rel="manifest"[^>]*>\n', '')
-replace(r'<!-- The program\'s glue[^\n]*\n<link rel="preload"[^>]*>\n', '')
 replace(r'</style>\n', '''/* The licence texts over the page, with the way back to the window. */
 #license-view {
     position: fixed; inset: 0; overflow: auto; padding: 10px 20px;

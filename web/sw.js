@@ -23,9 +23,29 @@ const OWN = new Set(FILES.map((file) => new URL(file, SCOPE).href));
 // How long the page waits for the network before the cache answers.
 const PATIENCE_MS = 4000;
 
+// The glue (tivlon.js) as the page fetches it from a host that sends files
+// as they are: packed, a quarter of the bytes, and unpacked here where the
+// host did not name it gzip-encoded. Kept under its own name.
+const GLUE = FILES.find((file) => file.startsWith('tivlon.js?'));
+
+function keepGlue(cache) {
+    if (typeof DecompressionStream !== 'function')
+        return cache.add(new Request(GLUE, { cache: 'no-cache' }));
+    return fetch(new Request(GLUE.replace('tivlon.js', 'tivlon.js.gz'), { cache: 'no-cache' })).then((response) => {
+        if (!response.ok)
+            throw new Error(`tivlon.js.gz: HTTP ${response.status}`);
+        const body = /gzip/i.test(response.headers.get('Content-Encoding') || '') ? response.body
+            : response.body.pipeThrough(new DecompressionStream('gzip'));
+        return cache.put(GLUE, new Response(body, { headers: { 'Content-Type': 'text/javascript; charset=utf-8' } }));
+    });
+}
+
 self.addEventListener('install', (event) => {
     event.waitUntil(caches.open(CACHE)
-        .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' }))))
+        .then((cache) => Promise.all([
+            cache.addAll(FILES.filter((file) => file !== GLUE).map((file) => new Request(file, { cache: 'no-cache' }))),
+            keepGlue(cache),
+        ]))
         .then(() => self.skipWaiting()));
 });
 

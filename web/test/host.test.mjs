@@ -2,7 +2,9 @@
 // files as they are gets the packed tivlon.wasm.gz asked for, which the
 // page unpacks; one that serves .br and .gz by Accept-Encoding sends the
 // smaller one the browser takes (WebKit asks for gzip alone). The progress
-// bar counts those bytes. The first two kinds in each of the three engines.
+// bar counts those bytes. The glue, tivlon.js, comes as the program does:
+// packed (tivlon.js.gz) where the program is. The first two kinds in each
+// of the three engines.
 // Then the servers schools run, as Debian 12 configures them: nginx, which
 // compresses the page and sends the program as it is, so the page, told so
 // by the program's headers, asks for the packed copy; Apache, which
@@ -24,13 +26,13 @@ const size = (file) => statSync(path.join(SITE, file)).size;
 
 const hosts = [
     { name: 'a host that sends files as they are', encodings: [], file: '/tivlon.wasm.gz', encoding: null,
-        bytes: size('tivlon.wasm.gz'), engines: engines() },
+        bytes: size('tivlon.wasm.gz'), glue: ['/tivlon.js.gz', null, size('tivlon.js.gz')], engines: engines() },
     { name: 'a host that serves .br and .gz', encodings: ['br', 'gzip'], file: '/tivlon.wasm', encoding: 'br',
-        bytes: size('tivlon.wasm.br'), engines: engines(['chromium', 'firefox']) },
+        bytes: size('tivlon.wasm.br'), glue: ['/tivlon.js', 'br', size('tivlon.js.br')], engines: engines(['chromium', 'firefox']) },
     { name: 'a host that serves .br and .gz, to WebKit', encodings: ['br', 'gzip'], file: '/tivlon.wasm', encoding: 'gzip',
-        bytes: size('tivlon.wasm.gz'), engines: engines(['webkit']) },
+        bytes: size('tivlon.wasm.gz'), glue: ['/tivlon.js', 'gzip', size('tivlon.js.gz')], engines: engines(['webkit']) },
     { name: 'a host that serves .gz only', encodings: ['gzip'], file: '/tivlon.wasm', encoding: 'gzip',
-        bytes: size('tivlon.wasm.gz'), engines: engines(['chromium']) },
+        bytes: size('tivlon.wasm.gz'), glue: ['/tivlon.js', 'gzip', size('tivlon.js.gz')], engines: engines(['chromium']) },
 ];
 
 for (const host of hosts) for (const engine of host.engines) {
@@ -48,6 +50,11 @@ for (const host of hosts) for (const engine of host.engines) {
             assert.equal(wire, host.bytes);
             const bar = await t.page.$eval('#progress', (p) => p.max);
             assert.equal(bar, host.bytes, 'the progress bar counts another total');
+            // The page's request first; the service worker's, after the
+            // first frame, is packed likewise.
+            const glue = session.server.sent.filter((s) => s.path.startsWith('/tivlon.js'));
+            assert.deepEqual([glue[0].path, glue[0].encoding, glue[0].wire], host.glue);
+            assert.deepEqual(glue.filter((s) => !s.encoding && s.path === '/tivlon.js'), [], 'tivlon.js was sent as it is');
             await t.close();
         } finally {
             await session.close();
@@ -57,9 +64,9 @@ for (const host of hosts) for (const engine of host.engines) {
 
 const debian = [
     { name: 'nginx as Debian 12 configures it', serve: nginx,
-        files: [['/tivlon.wasm.gz', null]], bar: size('tivlon.wasm.gz') },
+        files: [['/tivlon.wasm.gz', null]], glue: ['/tivlon.js.gz', null], bar: size('tivlon.wasm.gz') },
     { name: 'Apache as Debian 12 configures it', serve: apache, files: [['/tivlon.wasm', 'gzip']],
-        bar: size('tivlon.wasm.gz') },
+        glue: ['/tivlon.js', 'gzip'], bar: size('tivlon.wasm.gz') },
 ];
 
 for (const host of debian) for (const engine of engines()) {
@@ -70,7 +77,7 @@ for (const host of debian) for (const engine of engines()) {
             browser = await launch(engine);
             const t = await Tivlon.open(browser, server.url);
             assert.equal(t.state, 'running', t.console.join('\n'));
-            const sent = await server.sent(host.files.map(([file]) => file));
+            const sent = await server.sent([...host.files.map(([file]) => file), host.glue[0]]);
             const program = sent.filter((s) => s.path.startsWith('/tivlon.wasm') && s.method !== 'HEAD');
             const wire = program.reduce((sum, s) => sum + s.bytes, 0);
             console.log(`${engine}, ${host.name}: ${program.map((s) => `${s.path} ${s.encoding || 'as it is'} ${s.bytes}`)
@@ -81,6 +88,10 @@ for (const host of debian) for (const engine of engines()) {
                 assert.equal(wire, size('tivlon.wasm.gz'));
             const bar = await t.page.$eval('#progress', (p) => p.max);
             assert.equal(bar, host.bar, 'the progress bar counts another total');
+            const glue = sent.filter((s) => s.path.startsWith('/tivlon.js'));
+            assert.deepEqual([glue[0].path, glue[0].encoding], host.glue);
+            for (const s of glue)
+                assert.ok(s.bytes < size('tivlon.js') * 0.4, `${s.bytes} bytes of tivlon.js crossed the wire`);
             await t.close();
         } finally {
             await browser?.close();

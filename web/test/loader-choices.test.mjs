@@ -8,7 +8,7 @@ import { test } from 'node:test';
 
 import { loader } from './support/script.mjs';
 
-const { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting, base64Bytes } = loader();
+const { TEXT, failer, downloadLine, hostSendsAsIs, firstRequest, counting, glueRequest, unpacksGlue, base64Bytes } = loader();
 
 const lines = [
     ['part of a known total, with the decimal comma', 1.2e6, 3.4e6, 'Загрузка: 1,2 из 3,4 МБ'],
@@ -93,6 +93,20 @@ for (const [name, canUnpack, asIs, file, encoding, counted] of requests) {
     test(`the program's file and its count: ${name}`, () => {
         assert.equal(firstRequest(canUnpack, asIs), file);
         assert.deepEqual(counting(file, encoding, sizes, canUnpack), counted);
+    });
+}
+
+const glues = [
+    // name, the program comes packed, the glue's file, its Content-Encoding, unpacked by the page
+    ['a host that sends the program as it is: the packed copy, unpacked here', true, 'tivlon.js.gz', null, true],
+    ['the packed copy named gzip-encoded: unpacked by the browser', true, 'tivlon.js.gz', 'gzip', false],
+    ['a host that compresses: the file itself', false, 'tivlon.js', 'br', false],
+];
+for (const [name, packed, file, encoding, unpack] of glues) {
+    test(`the glue's file: ${name}`, () => {
+        assert.equal(glueRequest(packed), file);
+        if (file.endsWith('.gz'))
+            assert.equal(unpacksGlue(encoding), unpack);
     });
 }
 

@@ -6,7 +6,11 @@
 // system picks, serves the site at / or under a folder (prefix, as a
 // course's site puts it), can be given another build of the site to serve
 // (setRoot), and keeps a record of what it sent: each answer's file,
-// method, encoding and size, and the bytes of its body that went out.
+// method, encoding and size, and the bytes of its body that went out. By
+// default nothing it sends may be kept, so that every load is a first
+// visit; with caching it names each file's validators, as a host does
+// (nginx and python3 -m http.server send Last-Modified), and answers an
+// unchanged file's revalidation with 304.
 
 import { createReadStream } from 'node:fs';
 import { stat } from 'node:fs/promises';
@@ -49,7 +53,7 @@ async function fileAt(file) {
     }
 }
 
-export async function serve(root, { encodings = ['br', 'gzip'], prefix = '/' } = {}) {
+export async function serve(root, { encodings = ['br', 'gzip'], prefix = '/', caching = false } = {}) {
     root = path.resolve(root);
     const sent = [];
     const server = http.createServer(async (request, response) => {
@@ -91,9 +95,21 @@ export async function serve(root, { encodings = ['br', 'gzip'], prefix = '/' } =
             'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
             'Content-Length': size,
             'Vary': 'Accept-Encoding',
-            // Every load is a first visit: nothing comes from a cache.
-            'Cache-Control': 'no-store',
         };
+        if (caching) {
+            const modified = new Date(Math.floor(plain.mtimeMs / 1000) * 1000);
+            const tag = `"${plain.size.toString(16)}-${Math.floor(plain.mtimeMs).toString(16)}${encoding ? '-' + encoding : ''}"`;
+            headers['Last-Modified'] = modified.toUTCString();
+            headers['ETag'] = tag;
+            if (request.headers['if-none-match'] === tag) {
+                response.writeHead(304, { 'ETag': tag, 'Last-Modified': headers['Last-Modified'], 'Vary': 'Accept-Encoding' }).end();
+                sent.push({ path: relative, method: request.method, status: 304, encoding, bytes: 0, wire: 0 });
+                return;
+            }
+        } else {
+            // Every load is a first visit: nothing comes from a cache.
+            headers['Cache-Control'] = 'no-store';
+        }
         if (encoding)
             headers['Content-Encoding'] = encoding;
         response.writeHead(200, headers);
