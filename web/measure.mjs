@@ -105,23 +105,36 @@ const median = (times) => {
     return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
+// A browser context of a visit's own: in Chromium a browser of its own,
+// as Chromium, asked for a context just after one closed while its service
+// worker still started, may answer that no such session is found; in
+// Firefox a context of the browser given.
+function newContext(browser) {
+    if (browser)
+        return async () => { const c = await browser.createBrowserContext(); return { context: c, close: () => c.close() }; };
+    return async () => {
+        const b = await chromium();
+        return { context: b.defaultBrowserContext(), close: () => b.close() };
+    };
+}
+
 // Five first visits, each in a context of its own; then one context's
 // first visit, kept open until the site is kept offline (where it can be)
 // and for 3 s more, in which V8 may write its code cache, then four repeat
 // visits in it, each a new tab after the last one closed.
-async function visits(browser, url, rate) {
+async function visits(fresh, url, rate) {
     const first = [];
     for (let i = 0; i < 5; ++i) {
-        const context = await browser.createBrowserContext();
+        const { context, close } = await fresh();
         try {
             const t = await openSlowed(context, url, rate);
             first.push(t.ms);
         } finally {
-            await context.close();
+            await close();
         }
     }
     const repeat = [];
-    const context = await browser.createBrowserContext();
+    const { context, close } = await fresh();
     try {
         const t = await openSlowed(context, url, rate);
         await t.page.waitForFunction(() => ['ready', 'unavailable'].includes(document.getElementById('screen').dataset.offline),
@@ -135,7 +148,7 @@ async function visits(browser, url, rate) {
             await r.page.close();
         }
     } finally {
-        await context.close();
+        await close();
     }
     return { first, repeat };
 }
@@ -146,14 +159,14 @@ function machine() {
     return `load ${load}, ${os.cpus().length} processors, this process on ${allowed}`;
 }
 
-async function slowedTable(browser, hosts, rates = [1, 4]) {
+async function slowedTable(fresh, hosts, rates = [1, 4]) {
     const ms = (x) => `${x.toFixed(0)} ms`.padStart(8);
     const list = (xs) => xs.map((x) => x.toFixed(0)).join(', ');
     console.log(`first frame by processor speed (${machine()}):`);
     console.log('  from                  CPU   first visit   repeat visit   (first visits; repeat visits)');
     for (const [name, url] of hosts) {
         for (const rate of rates) {
-            const v = await visits(browser, url, rate);
+            const v = await visits(fresh, url, rate);
             console.log(`  ${name.padEnd(20)} ×${rate}   ${ms(median(v.first))}      ${ms(median(v.repeat))}       `
                 + `(${list(v.first)}; ${list(v.repeat)})`);
         }
@@ -247,20 +260,14 @@ const plainHost = await serve(site, { encodings: [] });
 const plainKept = await serve(site, { encodings: [], caching: true });
 const brKept = await serve(site, { caching: true });
 try {
-    // Each table in a browser of its own, ended before the next starts.
-    const slowed = await chromium();
-    try {
-        await slowedTable(slowed, [['a plain host', plainKept.url], ['a .br host', brKept.url],
-            ['the single file', pathToFileURL(single).href]]);
-    } finally {
-        await slowed.close();
-    }
+    await slowedTable(newContext(), [['a plain host', plainKept.url], ['a .br host', brKept.url],
+        ['the single file', pathToFileURL(single).href]]);
     // Firefox over WebDriver BiDi has no slowed processor: its figures at
     // the processor's speed.
     const firefox = await launchEngine('firefox');
     try {
         console.log('Firefox:');
-        await slowedTable(firefox, [['a plain host', plainKept.url], ['a .br host', brKept.url]], [1]);
+        await slowedTable(newContext(firefox), [['a plain host', plainKept.url], ['a .br host', brKept.url]], [1]);
     } finally {
         await firefox.close();
     }
