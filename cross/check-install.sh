@@ -115,7 +115,10 @@ say "apt-get install ./${deb##*/} in $((SECONDS - start)) s: $(wc -l <"$out/tivl
 # The program, on an X server of this check's own whose socket is bound
 # into the system, run by the user made above.
 start=$SECONDS
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+# Without -noreset the server resets when its last client leaves, and drops
+# a connection still in its handshake then: the program's, when a search
+# for its window ends just as it connects.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 if [ ! -s "$tmp/display" ]; then
