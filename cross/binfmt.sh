@@ -20,13 +20,20 @@ arm64) qarch=aarch64 ;;
 armhf) qarch=arm ;;
 *) echo "binfmt: no emulator known for $arch" >&2; exit 2 ;;
 esac
-cache=${TIVLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tivlon}
 dir=/proc/sys/fs/binfmt_misc
 
+# A machine whose init has not mounted binfmt_misc (a fresh container, say)
+# has it mounted for the command and unmounted after.
+mounted=
 if [ ! -e "$dir/register" ]; then
-    echo "binfmt: binfmt_misc is not mounted at $dir, so $arch's programs cannot run in a chroot" \
-        "(as root: mount -t binfmt_misc binfmt_misc $dir)" >&2
-    exit 1
+    if ! mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null; then
+        echo "binfmt: binfmt_misc is not mounted at $dir and could not be mounted (not root, or no" \
+            "such file system here), so $arch's programs cannot run in a chroot" >&2
+        exit 1
+    fi
+    mounted=$dir
+    trap 'umount "$mounted" || echo "binfmt: could not unmount $mounted: unmount it by hand" >&2' EXIT
+    echo "binfmt: mounted binfmt_misc at $dir for this check; it is unmounted after it" >&2
 fi
 if [ ! -w "$dir/register" ]; then
     echo "binfmt: $dir/register is not writable here (not root, or a read-only mount)," \
@@ -47,8 +54,9 @@ fi
 IFS=: read -r _ _ type offset magic mask interpreter flags <"$conf"
 hex=$(printf '%s' "$magic" | sed 's/\\x//g')
 
-mkdir -p "$cache"
-exec 9>"$cache/binfmt-$qarch.lock"
+# The kernel's entries are the machine's, whatever cache a command uses.
+mkdir -p /run/lock
+exec 9>"/run/lock/tivlon-binfmt-$qarch.lock"
 flock 9
 
 found=
@@ -92,6 +100,9 @@ unregister() {
         else
             echo "binfmt: could not remove ${registered##*/}: remove it by hand (echo -1 >$registered)" >&2
         fi
+    fi
+    if [ -n "$mounted" ] && ! umount "$mounted"; then
+        echo "binfmt: could not unmount $mounted: unmount it by hand" >&2
     fi
 }
 trap unregister EXIT

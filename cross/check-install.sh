@@ -115,7 +115,10 @@ say "apt-get install ./${deb##*/} in $((SECONDS - start)) s: $(wc -l <"$out/tivl
 # The program, on an X server of this check's own whose socket is bound
 # into the system, run by the user made above.
 start=$SECONDS
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+# Without -noreset the server resets when its last client leaves, and drops
+# a connection still in its handshake then: the program's, when a search
+# for its window ends just as it connects.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 if [ ! -s "$tmp/display" ]; then
@@ -138,22 +141,31 @@ fi
     DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/tmp/runtime-pupil sh -c "cd && exec $command" >"$out/tivlon.log" 2>&1 &
 program=$!
 pids+=("$program")
-window=
-for _ in $(seq 600); do
+# The wait for the window is on the program, as a start under emulation on
+# a busy machine may take minutes: it ends when the program has ended, or
+# has used no processor time for 60 s without a window.
+window='' still=0 last=-1
+while :; do
     window=$(xdotool search --onlyvisible --name '^Тивлон$' 2>/dev/null | head -1) || true
     [ -z "$window" ] || break
-    if ! kill -0 "$program" 2>/dev/null; then
+    stat=$(cat "/proc/$program/stat" 2>/dev/null) || stat=
+    # Past the command's name in brackets: the state, then utime and stime.
+    read -r -a stat <<<"${stat##*) }"
+    if [ "${#stat[@]}" -lt 13 ] || [ "${stat[0]}" = Z ]; then
         cat "$out/tivlon.log" >&2
-        say "tivlon ended before it showed a window"
+        say "tivlon ended after $((SECONDS - start)) s before it showed a window"
+        exit 1
+    fi
+    ticks=$((stat[11] + stat[12]))
+    if [ "$ticks" = "$last" ]; then still=$((still + 1)); else still=0 last=$ticks; fi
+    if [ "$still" -ge 300 ]; then
+        cat "$out/tivlon.log" >&2
+        say "no window named Тивлон after $((SECONDS - start)) s; tivlon, in state ${stat[0]}, has used no" \
+            "processor time for 60 s ($ticks ticks in all); the display holds $(xwininfo -root -tree | grep -c '^ *0x') windows"
         exit 1
     fi
     sleep 0.2
 done
-if [ -z "$window" ]; then
-    cat "$out/tivlon.log" >&2
-    say "no window named Тивлон in 120 s; the display holds $(xwininfo -root -tree | grep -c '^ *0x') windows"
-    exit 1
-fi
 say "tivlon's window $window came in $((SECONDS - start)) s: $(xwininfo -id "$window" | sed -n 's/^ *-geometry //p')"
 # The window once it stops changing: two grabs a second apart that are the
 # same, for 60 seconds at most.

@@ -35,7 +35,10 @@ trap cleanup EXIT
 
 # An X server of this check's own, on the display number it picks itself.
 # Its socket is in the abstract namespace too, which reaches into the chroot.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+# Without -noreset the server resets when its last client leaves, and drops
+# a connection still in its handshake then: the program's, when a search
+# for its window ends just as it connects.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 if [ ! -s "$tmp/display" ]; then

@@ -34,8 +34,10 @@ command=$(sed -n 's/^Exec=//p' /usr/share/applications/ru.tivlon.tivlon.desktop)
 export command
 # The package is purged whatever the window did.
 rc=0
+# -noreset: a server that resets when its last client leaves drops a
+# connection still in its handshake then.
 # shellcheck disable=SC2016 # expanded by the inner shell
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
     set -euo pipefail
     XDG_RUNTIME_DIR=$(mktemp -d)
     export XDG_RUNTIME_DIR
