@@ -79,7 +79,7 @@ def text(node):
 
 
 def main():
-    x, display = started(['Xvfb', '-displayfd', 'FD', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], 0)
+    x, display = started(['Xvfb', '-displayfd', 'FD', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'], 0)
     bus, address = started(['dbus-daemon', '--session', '--nofork', '--print-address=FD'], 0)
     runtime = tempfile.mkdtemp(prefix='tivlon-atspi-')
     os.environ.update(DISPLAY=f':{display}', DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime,

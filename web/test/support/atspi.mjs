@@ -51,7 +51,7 @@ function run(command, args, env) {
 // The bus, the X server and the recorder; env is what a program on them
 // is started with.
 export async function desktopBus() {
-    const x = await started('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'], 3);
+    const x = await started('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp', '-noreset'], 3);
     const bus = await started('dbus-daemon', ['--session', '--nofork', '--print-address=1'], 1);
     const env = {
         ...process.env, DISPLAY: `:${x.said}`, DBUS_SESSION_BUS_ADDRESS: bus.said,

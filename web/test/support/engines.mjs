@@ -42,11 +42,13 @@ function onPath(...names) {
 }
 
 // One X server for the test file's windows, started when first asked for
-// and ended with the process.
+// and ended with the process. It never resets: a server that resets as its
+// last client leaves drops a connection still in its handshake, a browser's
+// as the one before it closed.
 let display;
 function xServer() {
     display ??= new Promise((resolve, reject) => {
-        const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+        const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp', '-noreset'],
             { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
         let said = '';
         let errors = '';
