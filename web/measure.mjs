@@ -105,16 +105,21 @@ const median = (times) => {
     return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-// A browser context of a visit's own: in Chromium a browser of its own,
-// as Chromium, asked for a context just after one closed while its service
-// worker still started, may answer that no such session is found; in
-// Firefox a context of the browser given.
+// A browser context of a visit's own, in the browser given. Chromium, asked
+// for one just after another closed while its service worker still
+// started, may answer that no such session is found: it is asked again.
 function newContext(browser) {
-    if (browser)
-        return async () => { const c = await browser.createBrowserContext(); return { context: c, close: () => c.close() }; };
     return async () => {
-        const b = await chromium();
-        return { context: b.defaultBrowserContext(), close: () => b.close() };
+        for (let tries = 1; ; ++tries) {
+            try {
+                const c = await browser.createBrowserContext();
+                return { context: c, close: () => c.close() };
+            } catch (e) {
+                if (tries === 5 || !/Session with given id not found/.test(e.message))
+                    throw e;
+                await delay(200 * tries);
+            }
+        }
     };
 }
 
@@ -260,8 +265,14 @@ const plainHost = await serve(site, { encodings: [] });
 const plainKept = await serve(site, { encodings: [], caching: true });
 const brKept = await serve(site, { caching: true });
 try {
-    await slowedTable(newContext(), [['a plain host', plainKept.url], ['a .br host', brKept.url],
-        ['the single file', pathToFileURL(single).href]]);
+    // Each table in a browser of its own, ended before the next starts.
+    const slowed = await chromium();
+    try {
+        await slowedTable(newContext(slowed), [['a plain host', plainKept.url], ['a .br host', brKept.url],
+            ['the single file', pathToFileURL(single).href]]);
+    } finally {
+        await slowed.close();
+    }
     // Firefox over WebDriver BiDi has no slowed processor: its figures at
     // the processor's speed.
     const firefox = await launchEngine('firefox');
