@@ -15,6 +15,8 @@
 // Figures to read, not limits to pass. Run it pinned to processors of its
 // own on a shared machine: taskset -c 6-9 node web/measure.mjs SITE_DIR.
 //   node web/measure.mjs SITE_DIR
+//   TIVLON_MEASURE=slowed  the first frames by processor speed alone
+//   TIVLON_MEASURE=quick   all but those, which take minutes on two cores
 
 import { readFileSync, statSync } from 'node:fs';
 import os from 'node:os';
@@ -265,6 +267,18 @@ const plainHost = await serve(site, { encodings: [] });
 const plainKept = await serve(site, { encodings: [], caching: true });
 const brKept = await serve(site, { caching: true });
 try {
+    if (process.env.TIVLON_MEASURE !== 'quick')
+        await slowedTables();
+    if (process.env.TIVLON_MEASURE !== 'slowed')
+        await otherFigures();
+} finally {
+    await server.close();
+    await plainHost.close();
+    await plainKept.close();
+    await brKept.close();
+}
+
+async function slowedTables() {
     // Each table in a browser of its own, ended before the next starts.
     const slowed = await chromium();
     try {
@@ -282,13 +296,6 @@ try {
     } finally {
         await firefox.close();
     }
-    if (process.env.TIVLON_MEASURE !== 'slowed')
-        await otherFigures();
-} finally {
-    await server.close();
-    await plainHost.close();
-    await plainKept.close();
-    await brKept.close();
 }
 
 async function otherFigures() {
