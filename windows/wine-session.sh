@@ -55,14 +55,26 @@ mkdir -p "$prefix"
 # Nothing of the session may hold the caller's output open.
 wineserver -p </dev/null >"$run/wineserver.log" 2>&1 ||
     failed "wineserver -p ended with status $?" "$run/wineserver.log"
+# Makes the prefix; a half-made one is taken away whole, as wineboot cannot
+# finish it and the next session would take it for made.
+make_prefix() { # log
+    wineboot -i </dev/null >"$1" 2>&1 && return
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -rf "${prefix:?}"
+    mkdir -p "$prefix"
+    wineserver -p </dev/null >>"$run/wineserver.log" 2>&1 || true
+    return 1
+}
 if [ ! -f "$prefix/system.reg" ]; then
     echo "Wine: making the prefix in $prefix"
-    if ! wineboot -i </dev/null >"$run/wineboot.log" 2>&1; then
-        # Half made, it would pass for made in the next session.
-        wineserver -k 2>/dev/null || true
-        wineserver -w 2>/dev/null || true
-        rm -f "$prefix/system.reg"
-        failed "wineboot -i could not make the prefix in $prefix" "$run/wineboot.log"
+    # Debian's Wine 8 now and then ends its first start on a busy machine
+    # with "could not load kernel32.dll": the prefix is made once more.
+    if ! make_prefix "$run/wineboot.log"; then
+        echo "Wine session: wineboot -i failed once, making the prefix again; the end of its log:" >&2
+        tail -5 "$run/wineboot.log" >&2
+        make_prefix "$run/wineboot-again.log" ||
+            failed "wineboot -i could not make the prefix in $prefix, twice" "$run/wineboot-again.log"
     fi
 fi
 # The warm process: a console waiting on a pipe that is closed at the end.
