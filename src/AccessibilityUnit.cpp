@@ -1,5 +1,7 @@
 #include "AccessibilityUnit.h"
 
+#include "WindowParts.h"
+
 #include "toolkit/desktop.h"
 
 #include <QAccessibleWidget>
@@ -230,25 +232,9 @@ void Described(QAccessibleInterface *node, QStringList &said)
     }
 }
 
-// The window's first button, in the tree's order: a move locks the panel
-// it lies in, and opens it again once the move is over.
-QAccessibleInterface *FirstButton(QAccessibleInterface *node)
-{
-    for (int i = 0; node && i < node->childCount(); ++i) {
-        QAccessibleInterface *child = node->child(i);
-        if (!child || !child->isValid() || child->state().invisible)
-            continue;
-        if (child->role() == QAccessible::Button)
-            return child;
-        if (QAccessibleInterface *found = FirstButton(child))
-            return found;
-    }
-    return nullptr;
-}
-
 // Each step told whole, as one text: the lines it wrote into the read-only
 // journal in their order, then the state, once its move is over and the
-// window's buttons take input again. A platform hands a screen reader the
+// window's control panel takes input again. A platform hands a screen reader the
 // lines of a log one by one in an order of its own, or only the last. A
 // turn that writes no line and leaves the state tells nothing; the kinds
 // of line unticked in the filter are not written, so not told.
@@ -290,12 +276,12 @@ private:
             return;
         // Heard again as the panel opens: a move's step is told then, and
         // a step that wrote nothing but changed the state is told so.
-        if (QAccessibleInterface *button = FirstButton(window)) {
-            if (QObject *object = button->object(); object && object != m_watched) {
-                object->installEventFilter(this);
-                m_watched = object;
+        if (QWidget *panel = MainControlPanel(); panel && panel->window() == m_journal->window()) {
+            if (panel != m_watched) {
+                panel->installEventFilter(this);
+                m_watched = panel;
             }
-            if (button->state().disabled)
+            if (!panel->isEnabled())
                 return;
         }
         const QTextDocument *document = m_journal->document();
@@ -317,7 +303,7 @@ private:
     }
 
     QPlainTextEdit *m_journal;
-    QPointer<QObject> m_watched; // the button heard for the panel's opening
+    QPointer<QWidget> m_watched; // the panel heard for its opening
     QString m_state;             // the state as last told
     int m_told = 0;              // the journal's lines told so far
     bool m_scheduled = false;
