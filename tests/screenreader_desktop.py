@@ -22,6 +22,8 @@ gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi, GLib  # noqa: E402
 
 PROGRAM = sys.argv[1]
+# Roles are compared by value, not by name: at-spi2-core 2.5x (Debian 13)
+# names a push button "button".
 # The interfaces' getters, which Debian's pyatspi still offers.
 warnings.filterwarnings('ignore', category=DeprecationWarning)
 failures = []
@@ -91,18 +93,19 @@ def main():
                         'variant:boolean:true'], check=True, stdout=subprocess.DEVNULL)
     heard = []
     # Each notification shown, by what it says.
-    listener = Atspi.EventListener.new(lambda e: e.detail1 and e.source and e.source.get_role_name() == 'notification'
+    listener = Atspi.EventListener.new(lambda e: e.detail1 and e.source
+                                       and e.source.get_role() == Atspi.Role.NOTIFICATION
                                        and heard.append(e.source.get_name()))
     listener.register('object:state-changed:showing')
     program = subprocess.Popen([PROGRAM])
     try:
         desktop = Atspi.get_desktop(0)
-        app = wait_for(lambda: find(desktop, lambda n: n.get_role_name() == 'application'
+        app = wait_for(lambda: find(desktop, lambda n: n.get_role() == Atspi.Role.APPLICATION
                                     and n.get_process_id() == program.pid), 20,
                        lambda: 'the program never came onto the accessibility bus')
-        journal = wait_for(lambda: find(app, lambda n: n.get_role_name() == 'text' and n.get_name() == 'Журнал работы'),
-                           10, lambda: 'no journal in the tree')
-        scene = find(app, lambda n: n.get_role_name() == 'panel' and n.get_name() == 'Главное окно')
+        journal = wait_for(lambda: find(app, lambda n: n.get_role() == Atspi.Role.TEXT
+                                        and n.get_name() == 'Журнал работы'), 10, lambda: 'no journal in the tree')
+        scene = find(app, lambda n: n.get_role() == Atspi.Role.PANEL and n.get_name() == 'Главное окно')
 
         def lines():
             return [l for l in text(journal).split('\n') if l]
@@ -118,7 +121,7 @@ def main():
         # The first may show before the program hears that anyone listens:
         # it is read where it stands.
         want = '\n'.join(start + [state()])
-        notice = lambda: find(app, lambda n: n.get_role_name() == 'notification')
+        notice = lambda: find(app, lambda n: n.get_role() == Atspi.Role.NOTIFICATION)
         wait_for(lambda: notice() and notice().get_name() == want, 10,
                  lambda: f'at start, the notification says {notice() and notice().get_name()!r}, '
                  'not the start-up lines and the state')
@@ -127,7 +130,8 @@ def main():
         def step(button, what):
             had = lines()
             told = len(heard)
-            target = find(app, lambda n: n.get_name() == button and n.get_role_name() in ('push button', 'check box'))
+            target = find(app, lambda n: n.get_name() == button
+                          and n.get_role() in (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX))
             if target is None:
                 raise AssertionError(f'no {button} in the tree')
             Atspi.Action.do_action(target.get_action_iface(), 0)
@@ -143,11 +147,11 @@ def main():
         if journal.get_state_set().contains(Atspi.StateType.FOCUSED) != focused:
             failures.append('the keyboard focus left the journal or came to it with the step')
         # The events' kind unticked: the box's toggle, then a step without them.
-        box = find(app, lambda n: n.get_name() == 'события' and n.get_role_name() == 'check box')
+        box = find(app, lambda n: n.get_name() == 'события' and n.get_role() == Atspi.Role.CHECK_BOX)
         Atspi.Action.do_action(box.get_action_iface(), 0)
         wait_for(lambda: not box.get_state_set().contains(Atspi.StateType.CHECKED), 5, lambda: 'события stayed ticked')
         # Waits out the first step's move, while the panel is locked.
-        button = find(app, lambda n: n.get_name() == 'Событие 2' and n.get_role_name() == 'push button')
+        button = find(app, lambda n: n.get_name() == 'Событие 2' and n.get_role() == Atspi.Role.PUSH_BUTTON)
         wait_for(lambda: button.get_state_set().contains(Atspi.StateType.ENABLED), 10, lambda: 'the panel stayed locked')
         second = step('Событие 2', 'after the tick and "Событие 2"')
         if any('Отправлено событие' in l for l in second):
