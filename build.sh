@@ -175,7 +175,7 @@ chroot_deb() { # release arch
     root=$(cached "chroot-$release-$arch" cross/chroot.sh "$release" "$arch")
     stage_done "chroot for $release $arch"
 
-    stage "build and unit tests in the chroot"
+    stage "build and tests in the chroot"
     out=${TIVLON_DEB_DIR:-$(deb_dir "$release" "$arch")}
     src=$(deb_tree "$out" "$release")
     out=$(cd "$out" && pwd)
@@ -187,7 +187,7 @@ chroot_deb() { # release arch
     grep -E 'tests passed|did not run|\(Skipped\)' "$out/build.log" || true
     grep -h 'skipped under' "$src"/obj-*/Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
     ls "$out"/*.deb "$out"/*.changes
-    stage_done "build and unit tests in the chroot"
+    stage_done "build and tests in the chroot"
 
     stage "lintian"
     if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then
