@@ -51,9 +51,12 @@ log=$root.log
 echo "chroot for $release $arch: mmdebstrap $release into $root" >&2
 start=$SECONDS
 # The build machine's own architecture first: the chroot's native one.
-architectures=$native include=build-essential,dpkg-dev,debhelper,locales
+architectures=$native include=build-essential,dpkg-dev,debhelper,locales profiles=
 if [ "$arch" != "$native" ]; then
     architectures+=,$arch include+=,crossbuild-essential-$arch,qemu-user-static
+    # As dpkg-buildpackage -Pcross sees them: apt does not take the profile
+    # from the architecture.
+    profiles=-Pcross
 fi
 [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ] || include+=,lintian
 # Debian 12's packages were built on an unmerged /usr, which its dpkg
@@ -78,7 +81,7 @@ echo "chroot for $release $arch: bootstrapped in $((SECONDS - start)) s; Build-D
 start=$SECONDS
 "$here/run-in.sh" "$root" sh -ec "
     export DEBIAN_FRONTEND=noninteractive
-    apt-get build-dep -y -q --no-install-recommends -a $arch /src
+    apt-get build-dep -y -q --no-install-recommends -a $arch $profiles /src
     echo 'en_US.UTF-8 UTF-8' >/etc/locale.gen
     locale-gen
     apt-get clean
