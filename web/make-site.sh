@@ -42,8 +42,19 @@ pack() { # file...
     done
     [ "$failed" -eq 0 ] || exit 1
 }
+# The program with its smallest functions inlined into their callers
+# (Debian's binaryen): the browser compiles each function the first time it
+# is called, on the page's thread, and the window's first frame calls
+# thousands; with a fifth fewer functions it calls fewer, and the download
+# is about as large. Qt and the program are built -Oz, which inlines
+# almost nothing.
 wasm=$build/src/tivlon.wasm
-cp "$here/loader.js" "$build/src/tivlon.js" "$wasm" "$site/"
+cp "$here/loader.js" "$build/src/tivlon.js" "$site/"
+if ! wasm-opt --mvp-features -Oz --always-inline-max-function-size 8 --flexible-inline-max-function-size 16 \
+    "$wasm" -o "$site/tivlon.wasm" 2>"$logs/wasm-opt"; then
+    echo "make-site.sh: wasm-opt of $wasm failed: $(cat "$logs/wasm-opt")" >&2
+    exit 1
+fi
 cp "$root/data/icons/tivlon.ico" "$site/favicon.ico"
 cp "$root/data/icons/tivlon.svg" "$site/favicon.svg"
 cp "$here/manifest.webmanifest" "$site/"
@@ -77,7 +88,9 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "                         с изменённым Qt командой ./build.sh web."
     echo "qt-source.txt            где исходный код Qt и как он настроен"
     echo "qt-patch-*.patch         изменения в нём: без встроенных шрифтов DejaVu и Vera"
-    echo "                         платформы wasm и без стандартных значков стилей"
+    echo "                         платформы wasm и без стандартных значков стилей,"
+    echo "                         без поиска файлов qtlogging.ini и без лишней"
+    echo "                         разметки текста при создании QPlainTextEdit"
     echo "qt-3rdparty-*.txt        библиотеки внутри Qt: FreeType, HarfBuzz, libpng,"
     echo "                         PCRE2, zlib"
     echo "fonts-liberation2.txt    встроенные Liberation Sans и Mono (SIL Open Font"
@@ -90,8 +103,9 @@ cp /usr/share/doc/emscripten/copyright "$lic/emscripten.txt"
     echo "qt-GPL-3.txt are the licence of Qt $qtversion, linked in statically, whose"
     echo "source and options qt-source.txt names (./build.sh web links the program"
     echo "again with a changed Qt); qt-patch-*.patch the changes made to Qt's"
-    echo "source, which leave out the wasm platform's DejaVu and Vera fonts and"
-    echo "the styles' standard icons;"
+    echo "source, which leave out the wasm platform's DejaVu and Vera fonts,"
+    echo "the styles' standard icons, the search for qtlogging.ini and the rich"
+    echo "text layout a plain text edit's control made and replaced at once;"
     echo "qt-3rdparty-*.txt the libraries inside Qt; fonts-liberation2.txt the"
     echo "built-in fonts; qt6-translations-l10n.txt Qt's Russian texts;"
     echo "emscripten.txt emscripten's runtime, compiled in."
