@@ -25,6 +25,12 @@ dir=/proc/sys/fs/binfmt_misc
 # A machine whose init has not mounted binfmt_misc (a fresh container, say)
 # has it mounted for the command and unmounted after.
 mounted=
+# shellcheck disable=SC2317 # called by the traps
+unmount() {
+    if [ -n "$mounted" ] && ! umount "$mounted"; then
+        echo "binfmt: could not unmount $mounted: unmount it by hand" >&2
+    fi
+}
 if [ ! -e "$dir/register" ]; then
     if ! mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null; then
         echo "binfmt: binfmt_misc is not mounted at $dir and could not be mounted (not root, or no" \
@@ -32,7 +38,7 @@ if [ ! -e "$dir/register" ]; then
         exit 1
     fi
     mounted=$dir
-    trap 'umount "$mounted" || echo "binfmt: could not unmount $mounted: unmount it by hand" >&2' EXIT
+    trap unmount EXIT
     echo "binfmt: mounted binfmt_misc at $dir for this check; it is unmounted after it" >&2
 fi
 if [ ! -w "$dir/register" ]; then
@@ -101,9 +107,7 @@ unregister() {
             echo "binfmt: could not remove ${registered##*/}: remove it by hand (echo -1 >$registered)" >&2
         fi
     fi
-    if [ -n "$mounted" ] && ! umount "$mounted"; then
-        echo "binfmt: could not unmount $mounted: unmount it by hand" >&2
-    fi
+    unmount
 }
 trap unregister EXIT
 trap 'exit 129' HUP

@@ -234,10 +234,10 @@ void Described(QAccessibleInterface *node, QStringList &said)
 
 // Each step told whole, as one text: the lines it wrote into the read-only
 // journal in their order, then the state, once its move is over and the
-// window's control panel takes input again. A platform hands a screen reader the
-// lines of a log one by one in an order of its own, or only the last. A
-// turn that writes no line and leaves the state tells nothing; the kinds
-// of line unticked in the filter are not written, so not told.
+// window's control panel takes input again. A platform hands a screen
+// reader the lines of a log one by one in an order of its own, or only the
+// last. A turn that writes no line and leaves the state tells nothing; the
+// kinds of line unticked in the filter are not written, so not told.
 class TStepAnnouncer : public QObject
 {
 public:

@@ -47,12 +47,18 @@ mergeInto(LibraryManager.library, {
         return said;
     },
 
+    // The live region's one voice for the page, made by whichever comes
+    // first: the program's first text or the mirror.
+    $tivlonMirrorVoice: function () {
+        return Module['tivlonVoice'] = Module['tivlonVoice'] || { shown: false, waiting: [], region: null };
+    },
+
     // The program's text for a screen reader to speak, one step whole
     // (its journal lines in order, then the state): the text of the
     // mirror's one live region.
-    SayInMirror__deps: ['$tivlonMirrorSay'],
+    SayInMirror__deps: ['$tivlonMirrorSay', '$tivlonMirrorVoice'],
     SayInMirror: function (text) {
-        var voice = Module['tivlonVoice'] = Module['tivlonVoice'] || { shown: false, waiting: [], region: null };
+        var voice = tivlonMirrorVoice();
         var now = tivlonMirrorSay(voice, UTF8ToString(text));
         if (now)
             voice.region.textContent = now;
@@ -65,7 +71,7 @@ mergeInto(LibraryManager.library, {
     // checked, text. lines gives for a log's id {from, add}: its lines from
     // line from on. A press on a part goes back as
     // Module.tivlonMirrorPress(id).
-    ShowMirror__deps: ['$tivlonMirrorChanges', '$tivlonMirrorSay'],
+    ShowMirror__deps: ['$tivlonMirrorChanges', '$tivlonMirrorSay', '$tivlonMirrorVoice'],
     ShowMirror: function (text) {
         var update = JSON.parse(UTF8ToString(text));
         var canvas = Module['qtContainerElements'] && Module['qtContainerElements'][0];
@@ -118,7 +124,7 @@ mergeInto(LibraryManager.library, {
             ring.setAttribute('aria-hidden', 'true');
             ring.hidden = true;
             root.parentNode.insertBefore(ring, root.nextSibling);
-            var voice = Module['tivlonVoice'] = Module['tivlonVoice'] || { shown: false, waiting: [], region: null };
+            var voice = tivlonMirrorVoice();
             voice.region = said;
             mirror = Module['tivlonMirror'] = {
                 root: root, parts: new Map(), ring: ring, focused: null,
