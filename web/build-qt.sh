@@ -6,9 +6,11 @@
 # event loop. Only Core, Gui, Widgets and the wasm platform, without what the
 # window never uses; the patches in qt-patches/ leave out two sets of
 # resources no option does: the wasm platform's fonts (the program brings
-# its own) and the styles' standard icons (the window shows none), and two
+# its own) and the styles' standard icons (the window shows none); two
 # steps of the start that the first frame waits for and needs not: the
-# search for logging rules' files and a plain text edit's throwaway layout.
+# search for logging rules' files and a plain text edit's throwaway layout;
+# and the screen drawn in 2D instead of WebGL, which the first frame waited
+# on for a GPU context and its shaders.
 # Built once per machine into a cache keyed on the qtbase and emscripten
 # versions, the options and the patches (tools/qt-build.sh does the build).
 # emsdk-env.sh stands in for the emscripten SDK folder Qt's configure wants.
@@ -83,7 +85,8 @@ echo "$upstream" >"$lic/qt-version.txt"
     echo "of the build two sets of resources: the wasm platform's built-in DejaVu"
     echo "and Vera fonts and the styles' standard icons; and, on wasm, the search"
     echo "for qtlogging.ini and the rich text layout a plain text edit's control"
-    echo "made and replaced at once. Configured for WebAssembly"
+    echo "made and replaced at once; and the screen's canvas drawn in 2D, not"
+    echo "with WebGL. Configured for WebAssembly"
     echo "with emscripten $TIVLON_EMCC_VERSION as:"
     echo "  configure ${options[*]}"
 } >"$lic/qt-source.txt"

@@ -1,7 +1,7 @@
 // Starts Тивлон on the page: checks that the browser can run it at all,
 // downloads and compiles tivlon.wasm with a progress bar, then hands the
-// canvas to the program. Where the browser lacks WebAssembly or WebGL, or
-// the download fails, a line in Russian says so instead of a blank page.
+// canvas to the program. Where the browser lacks WebAssembly, or the
+// download fails, a line in Russian says so instead of a blank page.
 // Once the window is up, the site is kept for use offline: the service
 // worker keeps the build's files, the page keeps the program beside them.
 // In the single file (tivlon-<version>.html) the program, tivlon.js and the
@@ -15,8 +15,6 @@
     const TEXT = {
         noWasm: 'Тивлон не может запуститься: этот браузер не поддерживает WebAssembly. ' +
             'Откройте страницу в свежей версии Firefox, Chrome, Edge или Safari.',
-        noWebGL: 'Тивлон не может запуститься: в этом браузере недоступен WebGL ' +
-            '(он выключен или не поддерживается). Включите WebGL или откройте страницу в другом браузере.',
         loadFailed: 'Не удалось загрузить Тивлон. Проверьте соединение и обновите страницу.',
         fromFile: 'Сайт Тивлона не запускается из файла на диске: браузер не даёт странице, открытой как файл, ' +
             'загрузить программу (tivlon.wasm). Откройте файл tivlon.html из этой же папки: в нём вся программа, ' +
@@ -185,38 +183,25 @@
         message.textContent = text;
     }
 
-    // The first frame: the first draw call into the canvas's WebGL context,
-    // shown when the browser presents that frame. Then the loader steps
-    // aside, the time since navigation is left as a performance mark, and
-    // firstFrame is fulfilled: the program leaves till then what the frame
-    // does not need. Qt draws the window with WebGL: where the browser
-    // gives it no context, there is nothing to see, and the page says why.
-    // The program's own request is the check, rather than a context made
-    // before it, which would cost the start as long again.
+    // The first frame: the first window's pixels Qt puts on the canvas's 2D
+    // context, shown when the browser presents that frame. Then the loader
+    // steps aside, the time since navigation is left as a performance mark,
+    // and firstFrame is fulfilled: the program leaves till then what the
+    // frame does not need.
     let firstFrameShown;
     const firstFrame = new Promise(function (resolve) { firstFrameShown = resolve; });
     function watchFirstFrame() {
         const getContext = HTMLCanvasElement.prototype.getContext;
         HTMLCanvasElement.prototype.getContext = function (type, attributes) {
             const context = getContext.call(this, type, attributes);
-            if (this !== canvas || !/webgl/.test(type))
-                return context;
-            if (!context) {
-                fail(TEXT.noWebGL);
-                // The program goes on without a context and trips over it:
-                // what it throws then follows from the reason given.
-                window.addEventListener('error', function (e) { e.preventDefault(); });
-                window.addEventListener('unhandledrejection', function (e) { e.preventDefault(); });
-            } else if (!context.tivlonWatched) {
+            if (this === canvas && type === '2d' && context && !context.tivlonWatched) {
                 context.tivlonWatched = true;
-                for (const name of ['drawArrays', 'drawElements']) {
-                    const draw = context[name];
-                    context[name] = function () {
-                        context[name] = draw;
-                        firstDraw();
-                        return draw.apply(this, arguments);
-                    };
-                }
+                const put = context.putImageData;
+                context.putImageData = function () {
+                    context.putImageData = put;
+                    firstDraw();
+                    return put.apply(this, arguments);
+                };
             }
             return context;
         };

@@ -35,7 +35,6 @@ namespace {
 void SetUpBrowser()
 {
     FitCopiesToBrowserClipboard();
-    EnableDrawingExtensions();
     FollowPageDensity();
     UseBuiltInFonts();
     OpenContextMenusOnRelease();

@@ -27,8 +27,3 @@ void StartPageMirror();
 // Qt raises what the window tells a screen reader only while its platform
 // says an assistive technology listens: from now on one does.
 void ListenAsAssistiveTechnology();
-
-extern "C" {
-// web/lib/webgl.js: the three WebGL 1 extensions Qt's compositor draws with.
-void EnableDrawingExtensions();
-}

@@ -35,8 +35,8 @@ function page() {
 
 test('a failure: the line in red over the window, the bar and the canvas hidden', () => {
     const p = page();
-    failer(p)(TEXT.noWebGL);
-    assert.equal(p.message.textContent, TEXT.noWebGL);
+    failer(p)(TEXT.noWasm);
+    assert.equal(p.message.textContent, TEXT.noWasm);
     assert.equal(p.message.className, 'error');
     assert.equal(p.screen.dataset.state, 'failed');
     assert.equal(p.progress.hidden, true);
@@ -47,10 +47,10 @@ test('a failure: the line in red over the window, the bar and the canvas hidden'
 test('a failure after a failure: the first reason stays on the page', () => {
     const p = page();
     const fail = failer(p);
-    fail(TEXT.noWebGL);
+    fail(TEXT.noWasm);
     fail(TEXT.crashed);
     fail(TEXT.loadFailed);
-    assert.equal(p.message.textContent, TEXT.noWebGL);
+    assert.equal(p.message.textContent, TEXT.noWasm);
 });
 
 const navigations = [

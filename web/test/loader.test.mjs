@@ -1,6 +1,6 @@
 // Where the page cannot start the program it says why, in Russian, instead
-// of staying blank: a browser without WebAssembly, one without WebGL, and a
-// download that fails.
+// of staying blank: a browser without WebAssembly, and a download that
+// fails. A browser without WebGL starts it: the window is drawn in 2D.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -16,16 +16,6 @@ const cases = [
         name: 'no WebAssembly',
         before: () => { delete window.WebAssembly; },
         says: /не поддерживает WebAssembly/,
-    },
-    {
-        name: 'no WebGL',
-        before: () => {
-            const getContext = HTMLCanvasElement.prototype.getContext;
-            HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
-                return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
-            };
-        },
-        says: /недоступен WebGL/,
     },
     {
         name: 'the program does not download',
@@ -59,3 +49,24 @@ for (const c of cases) {
         await page.close();
     });
 }
+
+test('a browser without WebGL shows the window', async () => {
+    const page = await session.browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+            return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+        };
+    });
+    await page.goto(session.url);
+    await page.waitForFunction(() => document.getElementById('screen').dataset.state !== 'loading',
+        { timeout: 30000, polling: 50 });
+    const seen = await page.evaluate(() => ({
+        state: document.getElementById('screen').dataset.state,
+        message: document.getElementById('message').textContent,
+        frame: performance.getEntriesByName('tivlon-first-frame').length,
+    }));
+    assert.deepEqual({ state: seen.state, frame: seen.frame }, { state: 'running', frame: 1 },
+        `the page says: ${seen.message}`);
+    await page.close();
+});

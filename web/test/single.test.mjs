@@ -158,21 +158,13 @@ for (const engine of engines()) describe(engine, () => {
         const lacks = [
             ['WebAssembly', () => { delete window.WebAssembly; }, /не поддерживает WebAssembly/],
             ['DecompressionStream', () => { delete window.DecompressionStream; }, /не умеет распаковывать программу/],
-            ['WebGL', () => {
-                const getContext = HTMLCanvasElement.prototype.getContext;
-                HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
-                    return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
-                };
-            }, /недоступен WebGL/],
         ];
         for (const [name, lack, says] of lacks) {
             test(`a browser without ${name} is told so`, async () => {
                 const { line, errors, state } = await failedLine(browser, url, lack);
                 assert.equal(state, 'failed');
                 assert.match(line, says);
-                // What Qt's own code raises without WebGL is the site's too.
-                if (name !== 'WebGL')
-                    assert.deepEqual(errors, []);
+                assert.deepEqual(errors, []);
             });
         }
     }
