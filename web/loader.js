@@ -421,11 +421,11 @@
     // has compiled: a copy cut short never is. A kept copy that does not
     // compile is dropped and downloaded again.
     function startProgram(ready) {
-        const source = ready.then(function () {
-            const lookup = keptProgram();
-            return !lookup ? download() : lookup.then(function (kept) {
-                return kept ? { kept: kept, module: compiled(Promise.resolve(kept)) } : download();
-            });
+        // A kept program is looked up at once: only a download needs the
+        // page's own sizes, and so the rest of the page.
+        const lookup = keptProgram() || Promise.resolve();
+        const source = lookup.then(function (kept) {
+            return kept ? { kept: kept, module: compiled(Promise.resolve(kept)) } : ready.then(download);
         });
         function compile(imports) {
             return source.then(function (s) {
