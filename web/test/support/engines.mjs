@@ -1,7 +1,7 @@
 // The three browser engines the page is tested in, each as Debian ships
 // it: Chromium (Blink), headless over the DevTools protocol; Firefox ESR
-// (Gecko) over WebDriver BiDi, in a window on the tests' own X server since
-// its headless mode has no WebGL; WebKitGTK's MiniBrowser under
+// (Gecko) over WebDriver BiDi, in a window on the tests' own X server, as a
+// person's browser is; WebKitGTK's MiniBrowser under
 // WebKitWebDriver, in a window there too, driven by plain W3C WebDriver
 // calls. Firefox is a puppeteer-core browser like Chromium; WebKit is
 // given the few calls of puppeteer's Page that the tests use. WebDriver
