@@ -191,25 +191,23 @@
     let firstFrameShown;
     const firstFrame = new Promise(function (resolve) { firstFrameShown = resolve; });
     function watchFirstFrame() {
+        // Watched once: the first put on the canvas's 2D context, after
+        // which the context and the canvases are as the browser made them.
         const getContext = HTMLCanvasElement.prototype.getContext;
         HTMLCanvasElement.prototype.getContext = function (type, attributes) {
             const context = getContext.call(this, type, attributes);
-            if (this === canvas && type === '2d' && context && !context.tivlonWatched) {
-                context.tivlonWatched = true;
+            if (this === canvas && type === '2d' && context) {
+                HTMLCanvasElement.prototype.getContext = getContext;
                 const put = context.putImageData;
                 context.putImageData = function () {
-                    context.putImageData = put;
+                    delete context.putImageData;
                     firstDraw();
                     return put.apply(this, arguments);
                 };
             }
             return context;
         };
-        let seen = false;
         function firstDraw() {
-            if (seen)
-                return;
-            seen = true;
             requestAnimationFrame(function () {
                 performance.mark('tivlon-first-frame');
                 loading.hidden = true;

@@ -4,9 +4,10 @@
 // header, so that the rest of the program reads the same on every one. The
 // build compiles the files of the platform it targets: desktop_blocking.cpp
 // and desktop_notification.cpp on both desktops; desktop_linux.cpp,
-// desktop_x11.cpp, desktop_wayland.cpp and desktop_quit_signals.cpp on Linux; desktop_windows.cpp on Windows;
-// desktop_wasm.cpp and the wasm_*.cpp files in the browser;
-// desktop_always_opens.cpp on Windows and in the browser.
+// desktop_x11.cpp, desktop_wayland.cpp and desktop_quit_signals.cpp on
+// Linux; desktop_windows.cpp on Windows; desktop_wasm.cpp and the wasm_*.cpp
+// files in the browser; desktop_always_opens.cpp on Windows and in the
+// browser.
 
 #include <QMargins>
 #include <QString>
