@@ -20,6 +20,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.tivlon.tivlon"));
     TMainForm form;
     CloseOnQuitRequest(&form);
-    form.show();
+    ShowFirstTime(&form);
     return app.exec();
 }

@@ -49,6 +49,14 @@ void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::funct
 // window does not need waits so.
 void AfterFirstFrame(QObject *context, void (*then)());
 
+// Shows the window for the first time. In the browser, what showing it asks
+// of the platform (the window's state, place and activation) and what its
+// controls posted as they were made are delivered at once, so that the page's
+// first frame is the window as it stays, drawn once: left to the event loop,
+// they may come after that frame and have every control drawn again. On the
+// desktops the window is shown as any other.
+void ShowFirstTime(QWidget *window);
+
 // What keeps the window from opening, as one line without the program's
 // name: "no display: ...", "cannot reach display :1", "no such platform
 // plugin: ...". Empty when one of the platforms Qt would try, in its order,

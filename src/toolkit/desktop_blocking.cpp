@@ -4,6 +4,7 @@
 #include "desktop.h"
 
 #include <QObject>
+#include <QWidget>
 
 void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::function<bool(int)> &step,
                 const std::function<void()> &finish)
@@ -16,4 +17,9 @@ void PlayFrames(int frames, int pauseMs, void (*pause)(int ms), const std::funct
 void AfterFirstFrame(QObject *context, void (*then)())
 {
     QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
+}
+
+void ShowFirstTime(QWidget *window)
+{
+    window->show();
 }

@@ -44,10 +44,12 @@ void MeasureScreensAgain()
 // a new density, the canvas is measured again and every window drawn whole.
 // At a density that is not whole, a control that moves leaves a sliver of
 // itself behind: there every paint is of the whole window.
+// It starts at the density the screen was measured at, which the window's
+// first paint is drawn at: only a change after that needs a second paint.
 class DensityFollower : public QObject
 {
 public:
-    using QObject::QObject;
+    DensityFollower(qreal density, QObject *parent) : QObject(parent), m_density(density) { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -71,7 +73,7 @@ protected:
     }
 
 private:
-    qreal m_density = 0;
+    qreal m_density;
     bool m_whole = false;
 };
 
@@ -82,7 +84,7 @@ void FollowPageDensity()
     WatchPageDensity();
     // The screen was measured at the browser's ratio when Qt started.
     MeasureScreensAgain();
-    qApp->installEventFilter(new DensityFollower(qApp));
+    qApp->installEventFilter(new DensityFollower(qApp->devicePixelRatio(), qApp));
 }
 
 EMSCRIPTEN_BINDINGS(tivlon_density)

@@ -1,14 +1,16 @@
-// A move's frames in the browser, and the wait for the window's first frame
-// on the page. The page's one thread is the browser's and never blocks: a
-// move's frames come from the event loop, which hands the browser its turn
-// in each pause.
+// A move's frames in the browser, the window's first showing and the wait
+// for its first frame on the page. The page's one thread is the browser's
+// and never blocks: a move's frames come from the event loop, which hands
+// the browser its turn in each pause.
 
 #include "desktop.h"
 #include "wasm_setup.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <emscripten/bind.h>
 
@@ -76,6 +78,12 @@ void AfterFirstFrame(QObject *context, void (*then)())
         QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
     else
         FirstFrameWaits.append({context, then});
+}
+
+void ShowFirstTime(QWidget *window)
+{
+    window->show();
+    QCoreApplication::processEvents();
 }
 
 void WatchFirstFrameOnPage()
