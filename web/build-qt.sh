@@ -35,7 +35,10 @@ options=(
     -no-feature-printsupport -no-feature-concurrent
     -no-feature-vulkan
     # Left out as well, for a smaller download: what the window never
-    # uses. The MIME database stays: Qt's wasm platform needs it.
+    # uses. Qt's wasm platform needs MIME types, but not the built-in copy
+    # of their database (a third of a megabyte that does not compress),
+    # which only a file dropped on the window would be looked up in.
+    -no-feature-mimetype-database
     "${qt_unused_features[@]}"
 )
 # The layout's number goes up when the prefix holds something new besides Qt.
