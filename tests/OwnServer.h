@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cstdio>
 #include <utility>
 
 // Sets each variable (a null value removes it), runs Test's tests in an
@@ -30,10 +31,17 @@ int RunOnServer(QProcess *server, const QList<std::pair<const char *, QByteArray
         QApplication app(argc, argv);
         Test test;
         status = QTest::qExec(&test, argc, argv);
+        // Each step of the end is named as it starts: a run that never ends
+        // (one once outlived ctest's timeout after its tests had passed)
+        // says which step held it.
+        std::fprintf(stderr, "%s: the tests are done; the application closes\n", argv[0]);
     }
     if (server) {
+        std::fprintf(stderr, "%s: the application is closed; the server stops\n", argv[0]);
         server->terminate();
-        server->waitForFinished(5000);
+        if (!server->waitForFinished(5000))
+            std::fprintf(stderr, "%s: the server had not stopped 5 s after it was asked to\n", argv[0]);
     }
+    std::fprintf(stderr, "%s: done\n", argv[0]);
     return status;
 }
