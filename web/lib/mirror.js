@@ -109,14 +109,13 @@ mergeInto(LibraryManager.library, {
                 if (document.activeElement !== canvas)
                     canvas.focus({ preventScroll: true });
             }, { capture: true });
-            // The one live region: the log and the status are read, not
-            // spoken as they change. Out of sight under the canvas like the
-            // rest, but in the page's layout, so that it is shown.
-            var said = document.createElement('div');
-            said.id = 'mirror-said';
-            said.setAttribute('aria-live', 'polite');
-            said.setAttribute('aria-atomic', 'true');
-            root.appendChild(said);
+            // The one live region (the log and the status are read, not
+            // spoken as they change) is the page's own from its start: a
+            // browser speaks a region's change only once its accessibility
+            // tree has the region, and Firefox on a busy machine had not yet
+            // taken in one made here when the start-up lines came, two
+            // frames later, so that they went unsaid.
+            var said = document.getElementById('mirror-said');
             // The ring over the part that has the keyboard's focus, drawn
             // over the canvas, which covers the parts themselves.
             var ring = document.createElement('div');

@@ -53,7 +53,8 @@ async function hears(from, want, what, loading = /^$/) {
         return first < 0 ? [] : all.slice(first);
     };
     await waitFor(() => JSON.stringify(said()) === JSON.stringify(want), 15000, 50);
-    assert.deepEqual(said(), want, `what a screen reader hears ${what}`);
+    assert.deepEqual(said(), want, `what a screen reader hears ${what}; all the live regions said from then: ` +
+        JSON.stringify(heard(from)));
 }
 
 // The ring's blue pixels over "Событие 1" (in the window at (540, 20), 141
