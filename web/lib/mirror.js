@@ -50,7 +50,7 @@ mergeInto(LibraryManager.library, {
     // The live region's one voice for the page, made by whichever comes
     // first: the program's first text or the mirror.
     $tivlonMirrorVoice: function () {
-        return Module['tivlonVoice'] = Module['tivlonVoice'] || { shown: false, waiting: [], region: null };
+        return Module['tivlonVoice'] = Module['tivlonVoice'] || { shown: false, waiting: [] };
     },
 
     // The program's text for a screen reader to speak, one step whole
@@ -61,7 +61,7 @@ mergeInto(LibraryManager.library, {
         var voice = tivlonMirrorVoice();
         var now = tivlonMirrorSay(voice, UTF8ToString(text));
         if (now)
-            voice.region.textContent = now;
+            document.getElementById('mirror-said').textContent = now;
     },
 
     // update is JSON, {parts, lines}. parts lists what is mirrored in the
@@ -124,7 +124,6 @@ mergeInto(LibraryManager.library, {
             ring.hidden = true;
             root.parentNode.insertBefore(ring, root.nextSibling);
             var voice = tivlonMirrorVoice();
-            voice.region = said;
             mirror = Module['tivlonMirror'] = {
                 root: root, parts: new Map(), ring: ring, focused: null,
             };
